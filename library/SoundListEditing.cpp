@@ -32,11 +32,11 @@ void appendIfAbsent (SoundVector* target, const SoundVector* source, const std::
                          { savedForm (ref < size ? &(*target)[static_cast<int> (ref)] : &(*source)[static_cast<int> (ref - size)], out); });
     present.reserve (size + rows.size());
     for (size_t i = 0; i < size; ++i)
-        present.insert (savedFingerprint (&(*target)[static_cast<int> (i)]), i);
+        present.insert (savedKey (&(*target)[static_cast<int> (i)]), i);
 
     // Whole copies, stored fingerprint and all; a copy appended here counts as present.
     for (const int i : rows)
-        if (i >= 0 && i < source->size() && present.insert (savedFingerprint (&(*source)[i]), size + static_cast<size_t> (i)))
+        if (i >= 0 && i < source->size() && present.insert (savedKey (&(*source)[i]), size + static_cast<size_t> (i)))
             target->append ((*source)[i]);
 }
 

@@ -56,9 +56,9 @@ size_t MessageBytes::takeData (uint8_t* out, size_t max)
 
 bool MessageBytes::continuation()
 {
-    // Events of a merged track between two packets (notes and controllers, running status too, and
-    // real-time bytes such as a clock in an escape event) are passed over; the bytes of anything
-    // else are given back.
+    // Events of a merged track between two packets (notes and controllers, running status too,
+    // meta events, and real-time bytes such as a clock in an escape event) are passed over; the
+    // bytes of anything else are given back.
     int running = 0;
     for (;;)
     {
@@ -90,6 +90,21 @@ bool MessageBytes::continuation()
                 return true;
             }
             for (int k = 1; k < length; ++k)
+                if (in.next() < 0)
+                    return false;
+            continue;
+        }
+        if (b == 0xFF)
+        {
+            // A meta event (a tempo change, a text, ...): its type, its length and its bytes, which
+            // may be any. One longer than a dump is taken for no event, as a packet would be.
+            const int type = in.next();
+            if (type < 0)
+                return giveBack();
+            read[n++] = type;
+            if (type >= 0x80 || ! readNumber (in, read, n, length) || length > soundDumpLength)
+                return giveBack();
+            for (int k = 0; k < length; ++k)
                 if (in.next() < 0)
                     return false;
             continue;

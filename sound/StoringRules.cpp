@@ -3,6 +3,7 @@
 #include "sound/CcConversion.h"
 
 #include <cstring>
+#include <random>
 #include <sys/mman.h>
 
 namespace soundfile
@@ -49,13 +50,16 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
         return;
     }
     ++soundsRead;
-    const uint64_t key = savedFingerprint (&scratch);
+    uint8_t mine[soundDumpLength];
+    savedForm (&scratch, mine);
+    const uint64_t key = bytesHash (mine, soundDumpLength);
 
     // A message whose sound bytes (all but the header and the checksum) are those of one kept
     // already is read from that one.
     constexpr int soundFirst = 6, soundEnd = soundDumpLength - 2;
+    const uint64_t bytesKey = bytesHash (padded + soundFirst, soundEnd - soundFirst);
     int64_t copy = -1;
-    const auto range = copies.equal_range (key);
+    const auto range = copies.equal_range (bytesKey);
     for (auto it = range.first; it != range.second && copy < 0; ++it)
         if (std::memcmp (messageOf (it->second) + soundFirst, padded + soundFirst, soundEnd - soundFirst) == 0)
             copy = it->second;
@@ -66,23 +70,22 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
         // other bytes that a save writes as the same.
         if (copy >= 0)
             return;
-        if (range.first != range.second)
+        uint8_t theirs[soundDumpLength];
+        const auto same = forms.equal_range (key);
+        for (auto it = same.first; it != same.second; ++it)
         {
-            uint8_t mine[soundDumpLength], theirs[soundDumpLength];
-            savedForm (&scratch, mine);
-            for (auto it = range.first; it != range.second; ++it)
-            {
-                parseSoundDump (&other, messageOf (it->second));
-                savedForm (&other, theirs);
-                if (std::memcmp (mine, theirs, soundDumpLength) == 0)
-                    return;
-            }
+            parseSoundDump (&other, messageOf (it->second));
+            savedForm (&other, theirs);
+            if (std::memcmp (mine, theirs, soundDumpLength) == 0)
+                return;
         }
     }
     if (copy < 0)
     {
         copy = keep (padded);
-        copies.emplace (key, copy);
+        copies.emplace (bytesKey, copy);
+        if (append)
+            forms.emplace (key, copy);
     }
     found.push_back ({ copy, key, damagedAtEnd });
     damagedAtEnd = 0;
@@ -194,7 +197,7 @@ int storeDumps (SoundVector* list, const DumpCollector& dumps, bool append, cons
                     if (by >= 0)
                         known.insert (found[static_cast<size_t> (by)].key, static_cast<size_t> (size + by));
                     else
-                        known.insert (savedFingerprint (&(*list)[i]), static_cast<size_t> (i));
+                        known.insert (savedKey (&(*list)[i]), static_cast<size_t> (i));
                 }
                 indexed = true;
             }
@@ -250,6 +253,53 @@ bool SavedSounds::insert (uint64_t key, size_t ref)
     }
     byKey.emplace (key, ref);
     return true;
+}
+
+namespace
+{
+constexpr uint64_t mersenne61 = (uint64_t (1) << 61) - 1;
+
+inline uint64_t mulMod61 (uint64_t a, uint64_t b) noexcept
+{
+    const unsigned __int128 p = static_cast<unsigned __int128> (a) * b;
+    const uint64_t r = (static_cast<uint64_t> (p) & mersenne61) + static_cast<uint64_t> (p >> 61);
+    return r >= mersenne61 ? r - mersenne61 : r;
+}
+
+uint64_t hashPoint()
+{
+    // Drawn, not fixed: a file made to collide for one point says nothing of another.
+    static const uint64_t point = []
+    {
+        std::random_device device;
+        const uint64_t drawn = (uint64_t (device()) << 32) | device();
+        return drawn % (mersenne61 - 2) + 2;
+    }();
+    return point;
+}
+} // namespace
+
+uint64_t bytesHash (const uint8_t* bytes, size_t length)
+{
+    // Seven bytes at a time, so that each coefficient stays below the prime.
+    const uint64_t x = hashPoint();
+    uint64_t h = length % mersenne61;
+    for (size_t i = 0; i < length; i += 7)
+    {
+        uint64_t c = 0;
+        for (size_t k = 0; k < 7 && i + k < length; ++k)
+            c |= uint64_t (bytes[i + k]) << (8 * k);
+        h = mulMod61 (h, x) + c;
+        h = h >= mersenne61 ? h - mersenne61 : h;
+    }
+    return h;
+}
+
+uint64_t savedKey (const SoundRecord* record)
+{
+    uint8_t form[soundDumpLength];
+    savedForm (record, form);
+    return bytesHash (form, soundDumpLength);
 }
 
 void savedForm (const SoundRecord* record, uint8_t out[soundDumpLength])

@@ -16,9 +16,18 @@
 // The dump of a sound as a save writes it (normalised, with program 0); the record is not changed.
 void savedForm (const SoundRecord* record, uint8_t out[soundDumpLength]);
 
-// A set of sounds as a save would write them. A sound is there when one with the same
-// savedFingerprint also has the same saved form: the fingerprint is linear, so sounds that differ
-// in a few bits can share it, and the forms are compared only when it matches.
+// A hash of `length` bytes that no file can be made to collide on: a polynomial over them, taken
+// at a point drawn at random once per run. Two different runs of bytes of one length share it with
+// a chance below one in 10^16, whatever they hold.
+uint64_t bytesHash (const uint8_t* bytes, size_t length);
+
+// The key of a sound in SavedSounds: the hash of its saved form. Unlike the fingerprint, which is
+// linear (thousands of different sounds can be made to share one), it tells sounds apart.
+uint64_t savedKey (const SoundRecord* record);
+
+// A set of sounds as a save would write them. A sound is there when one with the same savedKey
+// also has the same saved form; the forms are compared only when the keys match, so each sound
+// costs the same whatever the others are.
 class SavedSounds
 {
 public:
@@ -27,8 +36,8 @@ public:
     explicit SavedSounds (FormOf formOfRef) : formOf (std::move (formOfRef)) {}
 
     void reserve (size_t sounds) { byKey.reserve (sounds); }
-    // Adds the sound named by `ref`, whose savedFingerprint is `key`, unless it is there already;
-    // true when it was added. May throw std::bad_alloc.
+    // Adds the sound named by `ref`, whose savedKey is `key`, unless it is there already; true when
+    // it was added. May throw std::bad_alloc.
     bool insert (uint64_t key, size_t ref);
 
 private:
@@ -46,7 +55,7 @@ void adviseLargePages (void* start, size_t bytes);
 struct FoundDump
 {
     int64_t copy;           // the kept message it is read from
-    uint64_t key;           // savedFingerprint of the parsed sound
+    uint64_t key;           // savedKey of the parsed sound
     int64_t damagedBefore;  // damaged dumps between it and the dump before it
 };
 
@@ -89,7 +98,8 @@ private:
     std::vector<std::unique_ptr<uint8_t, Unmap>> blocks;
     int64_t kept = 0;
     const bool append;
-    std::unordered_multimap<uint64_t, int64_t> copies;  // savedFingerprint -> kept message
+    std::unordered_multimap<uint64_t, int64_t> copies;  // bytesHash of its sound bytes -> kept message
+    std::unordered_multimap<uint64_t, int64_t> forms;   // appending: savedKey -> kept message
     SoundRecord scratch, other;
 };
 

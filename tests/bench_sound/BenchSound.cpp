@@ -3,6 +3,7 @@
 #include "sound/SoundDump.h"
 #include "sound/SoundFile.h"
 #include "sound/SoundRecord.h"
+#include "tests/sound/CollidingSounds.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -95,4 +96,37 @@ BENCHMARK (load10000)->Unit (benchmark::kMillisecond);
 
 void load100000 (benchmark::State& state) { loadDistinct (state, 100000); }
 BENCHMARK (load100000)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// 8,000 different sounds that share one fingerprint beside 8,000 made the same way whose
+// fingerprints differ, loaded into the factory list as the library (append) and as the user list
+// (overwriting its 28, the rest appended): whether a sound is there already costs the same for both.
+void loadCrafted (benchmark::State& state, bool collide, bool append)
+{
+    constexpr int count = 8000;
+    const std::string path = "/tmp/bench_sound-" + std::to_string (getpid()) + (collide ? "-one" : "-many") + ".ksx";
+    writeFile (path, ksxOf (soundsOfOneFingerprint (count, collide)));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SoundVector list = factory();
+        state.ResumeTiming();
+        const int stored = loadSoundFile (&list, path.c_str(), append);
+        if (stored != count || list.size() != (append ? 28 + count : count))
+            state.SkipWithError ("not every sound was stored");
+        benchmark::DoNotOptimize (list.records.data());
+        state.PauseTiming();
+        list = SoundVector();
+        state.ResumeTiming();
+    }
+    ::unlink (path.c_str());
+}
+
+void libraryOneFingerprint8000 (benchmark::State& state) { loadCrafted (state, true, true); }
+BENCHMARK (libraryOneFingerprint8000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+void libraryDistinct8000 (benchmark::State& state) { loadCrafted (state, false, true); }
+BENCHMARK (libraryDistinct8000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+void userListOneFingerprint8000 (benchmark::State& state) { loadCrafted (state, true, false); }
+BENCHMARK (userListOneFingerprint8000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+void userListDistinct8000 (benchmark::State& state) { loadCrafted (state, false, false); }
+BENCHMARK (userListDistinct8000)->Unit (benchmark::kMillisecond)->MinTime (1.0);
 } // namespace

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "library/SoundListEditing.h"
 #include "tests/library/LibraryFixtures.h"
+#include "tests/sound/CollidingSounds.h"
 
 namespace
 {
@@ -365,4 +367,31 @@ TEST (SoundlistReorder, EverySelectionAndTargetGivesAPermutationWithTheRunInPlac
             std::sort (after.begin(), after.end());
             EXPECT_EQ (after, namesOf (makeList (n, true)));
         }
+}
+
+// "Copy to library" and a drag to the library of thousands of different sounds that share one
+// fingerprint cost what as many sounds that do not share it cost; each is copied once.
+TEST (AppendIfAbsent, SoundsOfOneFingerprintCostNoMoreThanOthers)
+{
+    constexpr int count = 4000;
+    const auto copyAll = [] (const std::vector<SoundRecord>& sounds)
+    {
+        SoundVector user;
+        user.records = sounds;
+        std::vector<int> rows (sounds.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<int> (i);
+        SoundVector lib = makeList (5, false, "l");
+        const auto start = std::chrono::steady_clock::now();
+        appendIfAbsent (&lib, &user, rows);
+        appendIfAbsent (&lib, &user, rows);  // all there already
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ (lib.size(), 5 + count);
+        EXPECT_EQ (std::memcmp (&lib[5 + count - 1], &sounds.back(), sizeof (SoundRecord)), 0);
+        return seconds;
+    };
+    const double distinct = copyAll (soundsOfOneFingerprint (count, false));
+    const double colliding = copyAll (soundsOfOneFingerprint (count));
+    // Within 2x of each other where the machine is quiet; here with room for a busy one.
+    EXPECT_LT (colliding, 4 * distinct + 0.5) << "one fingerprint: " << colliding << " s, distinct: " << distinct << " s";
 }

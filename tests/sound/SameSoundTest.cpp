@@ -1,8 +1,10 @@
 // Which sounds a load takes for sounds it holds already. The fingerprint is linear: two sounds
 // that differ in two neighbouring words, by d and by 2d, share it, and both must be kept.
+#include "CollidingSounds.h"
 #include "SoundTestSupport.h"
 #include "sound/StoringRules.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace
@@ -114,5 +116,82 @@ TEST (SameSound, LoadsKeepBothTwinsAndOneCopyOfASound)
         }
         EXPECT_EQ (stored, c.stored);
         EXPECT_EQ (word20s (v), c.word20);
+    }
+}
+
+namespace
+{
+template <typename Work>
+double secondsOf (Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+// Thousands of different sounds made to share one fingerprint load as fast as as many sounds that
+// do not share it, whether they are loaded into the library, into the user list (past its end) or
+// imported from memory, and whether they are new or there already. Each is kept.
+TEST (SameSound, SoundsOfOneFingerprintCostNoMoreThanOthers)
+{
+    constexpr int count = 4000;
+    const auto one = soundsOfOneFingerprint (count), many = soundsOfOneFingerprint (count, false);
+    for (const auto& r : one)
+    {
+        ASSERT_EQ (fingerprintByTheBook (r), fingerprintByTheBook (one[0]));
+        ASSERT_EQ (savedFingerprint (&r), savedFingerprint (&one[0]));
+    }
+    ASSERT_NE (savedFingerprint (&many[0]), savedFingerprint (&many[1]));
+    ASSERT_NE (dumpOf (one[0]), dumpOf (one[1]));
+
+    TempDir dir;
+    const std::string oneFile = dir.file ("one.ksx"), manyFile = dir.file ("many.ksx");
+    writeFile (oneFile, ksxOf (one));
+    writeFile (manyFile, ksxOf (many));
+
+    struct Case
+    {
+        const char* what;
+        bool append, fromMemory, twice;
+        int size;  // of the list afterwards
+    };
+    const Case cases[] = {
+        { "the library", true, false, false, 28 + count },
+        { "the library, the file loaded twice", true, false, true, 28 + count },
+        { "the user list", false, false, false, count },
+        { "the user list, the file loaded twice", false, false, true, count },
+        { "the memory import", false, true, false, count },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto loadInto = [&c] (const std::string& path, const std::vector<SoundRecord>& sounds)
+        {
+            SoundVector v = factoryList();
+            int stored = 0;
+            const double seconds = secondsOf ([&]
+            {
+                for (int k = 0; k < (c.twice ? 2 : 1); ++k)
+                {
+                    if (c.fromMemory)
+                    {
+                        const auto bytes = ksxOf (sounds);
+                        stored = importSoundDumps (&v, bytes.data(), static_cast<int> (bytes.size()), c.append);
+                    }
+                    else
+                    {
+                        stored = loadSoundFile (&v, path.c_str(), c.append);
+                    }
+                }
+            });
+            EXPECT_EQ (stored, c.append && c.twice ? 0 : count);
+            EXPECT_EQ (v.size(), c.size);
+            EXPECT_EQ (std::memcmp (v[v.size() - 1].w + 12, sounds.back().w + 12, (359 - 12) * sizeof (uint32_t)), 0);
+            return seconds;
+        };
+        const double distinct = loadInto (manyFile, many), colliding = loadInto (oneFile, one);
+        // Within 2x of each other where the machine is quiet; here with room for a busy one.
+        EXPECT_LT (colliding, 4 * distinct + 0.5) << "one fingerprint: " << colliding << " s, distinct: " << distinct << " s";
     }
 }

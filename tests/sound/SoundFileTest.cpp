@@ -705,6 +705,58 @@ TEST (SoundFilePlaces, EveryEventFormOfADumpKeepsItsPlace)
     }
 }
 
+// Meta events of a merged track (a tempo change, a text, ...) between the packets of a dump are
+// passed over like its notes; what is no meta event, or is longer than a dump, still cuts the dump
+// short, and it keeps its place.
+TEST (SoundFilePlaces, MetaEventsBetweenPacketsArePassedOver)
+{
+    const auto a = namedDump ("A", 1);
+    const auto b = namedDump ("B", 2);
+    const auto from = [&a] (size_t first, size_t end) { return std::vector<uint8_t> (a.begin() + static_cast<long> (first), a.begin() + static_cast<long> (end)); };
+    const size_t n = a.size();
+    const std::vector<uint8_t> head = joined ({ { 0x00, 0xF0, 0x82, 0x00 }, from (1, 257) });  // F0 and 256 bytes
+    const std::vector<uint8_t> rest = joined ({ { 0x00, 0xF7, 0x88, 0x31 }, from (257, n) });   // F7 and 1073 bytes
+    std::vector<uint8_t> longText = { 0x00, 0xFF, 0x01, 0x81, 0x10 };  // 144 bytes, Latin-1
+    for (int i = 0; i < 144; ++i)
+        longText.push_back (static_cast<uint8_t> (0x80 + i % 0x80));
+    std::vector<uint8_t> tooLong = { 0x00, 0xFF, 0x01, 0x8A, 0x33 };  // 1331 bytes
+    tooLong.resize (tooLong.size() + 1331, 'x');
+
+    struct Case { const char* what; std::vector<uint8_t> between; bool kept; };
+    const Case cases[] = {
+        { "a tempo change", { 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20 }, true },
+        { "a time and a key signature", { 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x59, 0x02, 0x00, 0x00 }, true },
+        { "a marker with no text", { 0x10, 0xFF, 0x06, 0x00 }, true },
+        { "a text of 144 bytes, its length in two bytes", longText, true },
+        { "bytes F0, F7 and FF inside a meta event", { 0x00, 0xFF, 0x7F, 0x04, 0xF0, 0x7D, 0xF7, 0xFF }, true },
+        { "a two-byte delta time, a tempo change, a note and a clock",
+          { 0x81, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40, 0x00, 0xF7, 0x01, 0xF8 }, true },
+        { "a note, then a tempo change", { 0x00, 0x90, 0x3C, 0x40, 0x05, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20 }, true },
+        { "no type after FF", { 0x00, 0xFF, 0x90, 0x03, 0x07, 0xA1, 0x20 }, false },
+        { "a meta event longer than a dump", tooLong, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = joined ({ midiHeader (0, 1), chunk ("MTrk", joined ({ head, c.between, rest, sysexEvent (b), endOfTrack })) });
+        SoundVector places = listOf (4);
+        EXPECT_EQ (loadBytes (&places, file, false), c.kept ? 2 : 1);
+        EXPECT_EQ (trimmedNames (places), (std::vector<std::string> { c.kept ? "A" : "Sound 0", "B", "Sound 2", "Sound 3" }));
+
+        SoundVector library;
+        EXPECT_EQ (loadBytes (&library, file, true), c.kept ? 2 : 1);
+        EXPECT_EQ (trimmedNames (library), c.kept ? (std::vector<std::string> { "A", "B" }) : (std::vector<std::string> { "B" }));
+    }
+
+    // A dump recorded as F0 alone, with a tempo change before its first bytes.
+    const auto file = joined ({ midiHeader (0, 1),
+                                chunk ("MTrk", joined ({ { 0x00, 0xF0, 0x00, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xF7, 0x8A, 0x31 },
+                                                         from (1, n), endOfTrack })) });
+    SoundVector library;
+    EXPECT_EQ (loadBytes (&library, file, true), 1);
+    EXPECT_EQ (trimmedNames (library), (std::vector<std::string> { "A" }));
+}
+
 // A save through a symbolic link writes the file that the link names, also when that file does
 // not exist yet; the link stays a link. A link that names nothing that could be made is refused.
 TEST (SoundFilePlaces, SaveThroughALinkWritesTheFileItNames)
