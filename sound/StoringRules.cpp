@@ -54,24 +54,13 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
     savedForm (&scratch, mine);
     const uint64_t key = bytesHash (mine, soundDumpLength);
 
-    // A message whose sound bytes (all but the header and the checksum) are those of one kept
-    // already is read from that one.
-    constexpr int soundFirst = 6, soundEnd = soundDumpLength - 2;
-    const uint64_t bytesKey = bytesHash (padded + soundFirst, soundEnd - soundFirst);
     int64_t copy = -1;
-    const auto range = copies.equal_range (bytesKey);
-    for (auto it = range.first; it != range.second && copy < 0; ++it)
-        if (std::memcmp (messageOf (it->second) + soundFirst, padded + soundFirst, soundEnd - soundFirst) == 0)
-            copy = it->second;
-
     if (append)
     {
         // Appending, a second copy of a sound in the same file is never stored: the same bytes, or
         // other bytes that a save writes as the same.
-        if (copy >= 0)
-            return;
         uint8_t theirs[soundDumpLength];
-        const auto same = forms.equal_range (key);
+        const auto same = kept.equal_range (key);
         for (auto it = same.first; it != same.second; ++it)
         {
             parseSoundDump (&other, messageOf (it->second));
@@ -79,13 +68,24 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
             if (std::memcmp (mine, theirs, soundDumpLength) == 0)
                 return;
         }
-    }
-    if (copy < 0)
-    {
         copy = keep (padded);
-        copies.emplace (bytesKey, copy);
-        if (append)
-            forms.emplace (key, copy);
+        kept.emplace (key, copy);
+    }
+    else
+    {
+        // A message whose sound bytes (all but the header and the checksum) are those of one kept
+        // already is read from that one.
+        constexpr int soundFirst = 6, soundEnd = soundDumpLength - 2;
+        const uint64_t bytesKey = bytesHash (padded + soundFirst, soundEnd - soundFirst);
+        const auto same = kept.equal_range (bytesKey);
+        for (auto it = same.first; it != same.second && copy < 0; ++it)
+            if (std::memcmp (messageOf (it->second) + soundFirst, padded + soundFirst, soundEnd - soundFirst) == 0)
+                copy = it->second;
+        if (copy < 0)
+        {
+            copy = keep (padded);
+            kept.emplace (bytesKey, copy);
+        }
     }
     found.push_back ({ copy, key, damagedAtEnd });
     damagedAtEnd = 0;
@@ -93,7 +93,7 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
 
 int64_t DumpCollector::keep (const uint8_t* padded)
 {
-    const auto k = static_cast<size_t> (kept);
+    const auto k = static_cast<size_t> (keptCount);
     if (k % perBlock == 0)
     {
         if (blocks.size() == blocks.capacity())
@@ -101,7 +101,7 @@ int64_t DumpCollector::keep (const uint8_t* padded)
         blocks.emplace_back (mapBlock());
     }
     std::memcpy (blocks.back().get() + (k % perBlock) * soundDumpLength, padded, soundDumpLength);
-    return kept++;
+    return keptCount++;
 }
 
 void DumpCollector::Unmap::operator() (uint8_t* p) const noexcept
@@ -279,19 +279,46 @@ uint64_t hashPoint()
 }
 } // namespace
 
+namespace
+{
+// Seven bytes at a time, so that each coefficient stays below the prime.
+inline uint64_t chunkAt (const uint8_t* bytes, size_t i, size_t length) noexcept
+{
+    uint64_t c = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (i + 8 <= length)
+    {
+        std::memcpy (&c, bytes + i, sizeof (c));
+        return c & 0x00FFFFFFFFFFFFFFull;
+    }
+#endif
+    for (size_t k = 0; k < 7 && i + k < length; ++k)
+        c |= uint64_t (bytes[i + k]) << (8 * k);
+    return c;
+}
+
+inline uint64_t addMod61 (uint64_t a, uint64_t b) noexcept
+{
+    const uint64_t r = a + b;
+    return r >= mersenne61 ? r - mersenne61 : r;
+}
+} // namespace
+
 uint64_t bytesHash (const uint8_t* bytes, size_t length)
 {
-    // Seven bytes at a time, so that each coefficient stays below the prime.
-    const uint64_t x = hashPoint();
-    uint64_t h = length % mersenne61;
-    for (size_t i = 0; i < length; i += 7)
+    // The chunks at even and at odd places in two chains at x squared, so that the multiplications
+    // overlap; joined, they are the one polynomial at x.
+    const uint64_t x = hashPoint(), xx = mulMod61 (x, x);
+    uint64_t even = length % mersenne61, odd = 0;
+    size_t i = 0;
+    for (; i + 14 <= length; i += 14)
     {
-        uint64_t c = 0;
-        for (size_t k = 0; k < 7 && i + k < length; ++k)
-            c |= uint64_t (bytes[i + k]) << (8 * k);
-        h = mulMod61 (h, x) + c;
-        h = h >= mersenne61 ? h - mersenne61 : h;
+        even = addMod61 (mulMod61 (even, xx), chunkAt (bytes, i, length));
+        odd = addMod61 (mulMod61 (odd, xx), chunkAt (bytes, i + 7, length));
     }
+    uint64_t h = addMod61 (mulMod61 (even, x), odd);
+    for (; i < length; i += 7)
+        h = addMod61 (mulMod61 (h, x), chunkAt (bytes, i, length));
     return h;
 }
 
@@ -304,7 +331,9 @@ uint64_t savedKey (const SoundRecord* record)
 
 void savedForm (const SoundRecord* record, uint8_t out[soundDumpLength])
 {
-    SoundRecord copy = *record;
+    // Only the words that a dump carries, and those the normalising reads and writes.
+    SoundRecord copy;
+    std::memcpy (copy.w, record->w, (SoundRecord::fingerprintLast + 1) * sizeof (uint32_t));
     normaliseSound (&copy);
     encodeSoundDump (&copy, out, 0);
 }

@@ -96,10 +96,10 @@ private:
     int64_t keep (const uint8_t* padded);
 
     std::vector<std::unique_ptr<uint8_t, Unmap>> blocks;
-    int64_t kept = 0;
+    int64_t keptCount = 0;
     const bool append;
-    std::unordered_multimap<uint64_t, int64_t> copies;  // bytesHash of its sound bytes -> kept message
-    std::unordered_multimap<uint64_t, int64_t> forms;   // appending: savedKey -> kept message
+    // Appending, the savedKey of each kept message; else the bytesHash of its sound bytes.
+    std::unordered_multimap<uint64_t, int64_t> kept;
     SoundRecord scratch, other;
 };
 

@@ -1,5 +1,6 @@
 // Cuts the factory set into the seed corpus of fuzz_sound: whole sets, single dumps, the Standard
-// MIDI File form, dumps cut short and dumps run together with junk.
+// MIDI File form (in packets too, with events between them), dumps cut short and dumps run
+// together with junk.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -66,6 +67,13 @@ int main (int argc, char** argv)
     packets.insert (packets.end(), { 0x00, 0xF7, 0x01, 0xF8, 0x00, 0x90, 0x3C, 0x40, 0x00, 0xF7, 0x88, 0x31 });
     packets.insert (packets.end(), d0.begin() + 257, d0.end());
     ok &= writeSeed (dir, "smf-packets", packets);
+
+    // In packets with a tempo change and a text between them.
+    std::vector<uint8_t> metas = { 0x00, 0xF0, 0x82, 0x00 };
+    metas.insert (metas.end(), d0.begin() + 1, d0.begin() + 257);
+    metas.insert (metas.end(), { 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x00, 0xF7, 0x88, 0x31 });
+    metas.insert (metas.end(), d0.begin() + 257, d0.end());
+    ok &= writeSeed (dir, "smf-packets-metas", metas);
 
     auto shortDump = dump (3);
     shortDump.resize (1290);

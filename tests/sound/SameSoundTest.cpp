@@ -195,3 +195,26 @@ TEST (SameSound, SoundsOfOneFingerprintCostNoMoreThanOthers)
         EXPECT_LT (colliding, 4 * distinct + 0.5) << "one fingerprint: " << colliding << " s, distinct: " << distinct << " s";
     }
 }
+
+// The key tells apart runs of bytes that differ in any one byte, at every place of the runs whose
+// lengths the loads hash and of shorter ones, so that no file of sounds differing only there
+// shares it.
+TEST (SameSound, EveryByteCountsInTheHash)
+{
+    for (const size_t length : { size_t (1), size_t (6), size_t (7), size_t (8), size_t (13), size_t (14), size_t (15), size_t (1322), size_t (1330) })
+    {
+        SCOPED_TRACE (length);
+        std::vector<uint8_t> bytes (length);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<uint8_t> (i * 37 + 11);
+        const uint64_t base = bytesHash (bytes.data(), length);
+        for (size_t i = 0; i < length; ++i)
+            for (const uint8_t flip : { uint8_t (0x01), uint8_t (0x40), uint8_t (0x80) })
+            {
+                bytes[i] ^= flip;
+                EXPECT_NE (bytesHash (bytes.data(), length), base) << "byte " << i << " flipped by " << int (flip);
+                bytes[i] ^= flip;
+            }
+        EXPECT_EQ (bytesHash (bytes.data(), length), base);
+    }
+}
