@@ -13,7 +13,7 @@ using namespace soundfile;
 
 int importSoundDumps (SoundVector* list, const uint8_t* data, int length, bool append)
 {
-    DumpCollector dumps (append);
+    DumpCollector dumps (append, list->size());
     try
     {
         int pos = 0;
@@ -82,7 +82,8 @@ int loadSoundFile (SoundVector* list, const char* path, bool append, const juce:
             *problem = why;
         return result;
     };
-    DumpCollector dumps (append);
+    // Only the thread that loads changes the list's size; the lock guards its records.
+    DumpCollector dumps (append, list->size());
     {
         const ReadOnlyFile file (path);
         struct stat info {};

@@ -2,6 +2,7 @@
 #include "sound/SoundFile.h"
 #include "sound/CcConversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
@@ -22,7 +23,7 @@ void adviseLargePages (void* start, size_t bytes)
 #endif
 }
 
-DumpCollector::DumpCollector (bool appending) : append (appending)
+DumpCollector::DumpCollector (bool appending, int placesInList) : places (appending ? 0 : placesInList), append (appending)
 {
     initSoundRecord (&scratch);
     initSoundRecord (&other);
@@ -46,7 +47,10 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
     {
         // Appending, a damaged dump has no place to keep.
         if (! append)
+        {
             ++damagedAtEnd;
+            ++placesTaken;
+        }
         return;
     }
     ++soundsRead;
@@ -59,20 +63,24 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
     {
         // Appending, a second copy of a sound in the same file is never stored: the same bytes, or
         // other bytes that a save writes as the same.
-        uint8_t theirs[soundDumpLength];
         const auto same = kept.equal_range (key);
         for (auto it = same.first; it != same.second; ++it)
-        {
-            parseSoundDump (&other, messageOf (it->second));
-            savedForm (&other, theirs);
-            if (std::memcmp (mine, theirs, soundDumpLength) == 0)
+            if (isCopyOfFound (it->second, mine))
                 return;
-        }
         copy = keep (padded);
         kept.emplace (key, copy);
     }
     else
     {
+        // Past the list's end only a sound new to the list is stored: one the file held before is not.
+        const bool pastEnd = placesTaken++ >= places;
+        bool seen = false;
+        const auto earlier = foundForms.equal_range (key);
+        for (auto it = earlier.first; it != earlier.second && ! seen; ++it)
+            seen = isCopyOfFound (it->second, mine);
+        if (seen && pastEnd)
+            return;
+
         // A message whose sound bytes (all but the header and the checksum) are those of one kept
         // already is read from that one.
         constexpr int soundFirst = 6, soundEnd = soundDumpLength - 2;
@@ -86,9 +94,19 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
             copy = keep (padded);
             kept.emplace (bytesKey, copy);
         }
+        if (! seen)
+            foundForms.emplace (key, copy);
     }
     found.push_back ({ copy, key, damagedAtEnd });
     damagedAtEnd = 0;
+}
+
+bool DumpCollector::isCopyOfFound (int64_t copy, const uint8_t* form)
+{
+    uint8_t theirs[soundDumpLength];
+    parseSoundDump (&other, messageOf (copy));
+    savedForm (&other, theirs);
+    return std::memcmp (form, theirs, soundDumpLength) == 0;
 }
 
 int64_t DumpCollector::keep (const uint8_t* padded)
@@ -153,6 +171,7 @@ int storeDumps (SoundVector* list, const DumpCollector& dumps, bool append, cons
     {
         constexpr int dropped = -2, appended = -1;
         const int size = list->size();
+        const int overwritable = append ? 0 : std::min (size, dumps.places);
         std::vector<int> targets;  // per found dump: the record it overwrites, appended or dropped
         targets.reserve (found.size());
         // What the list will hold: references below `size` name its records, the others found dumps.
@@ -176,7 +195,7 @@ int storeDumps (SoundVector* list, const DumpCollector& dumps, bool append, cons
             {
                 // A damaged dump still holds its program's place.
                 place += d.damagedBefore;
-                if (place < size)
+                if (place < overwritable)
                 {
                     targets.push_back (static_cast<int> (place++));
                     ++stored;

@@ -64,7 +64,9 @@ struct FoundDump
 class DumpCollector
 {
 public:
-    explicit DumpCollector (bool appending);
+    // `places`: overwriting, the list's size when the scan begins; past it a copy of a sound that
+    // the file held before is neither kept nor found, as it could not be stored.
+    explicit DumpCollector (bool appending, int places = 0);
     DumpCollector (const DumpCollector&) = delete;
     DumpCollector& operator= (const DumpCollector&) = delete;
 
@@ -78,8 +80,10 @@ public:
         return blocks[k / perBlock].get() + (k % perBlock) * soundDumpLength;
     }
 
-    // Appending, only the first dump of each sound; else every dump the parse took, duplicates too.
+    // Appending, only the first dump of each sound; else every dump the parse took up to `places`,
+    // duplicates too, and the first of each sound past it.
     std::vector<FoundDump> found;
+    const int places;
     int64_t damagedAtEnd = 0;  // damaged dumps after the last found one (not counted appending)
     int64_t soundsRead = 0;    // dumps the parse took, duplicates too
 
@@ -100,11 +104,15 @@ private:
     const bool append;
     // Appending, the savedKey of each kept message; else the bytesHash of its sound bytes.
     std::unordered_multimap<uint64_t, int64_t> kept;
+    // Overwriting, the savedKey of each found dump's message.
+    std::unordered_multimap<uint64_t, int64_t> foundForms;
+    int64_t placesTaken = 0;  // overwriting, by found and damaged dumps
+    bool isCopyOfFound (int64_t copy, const uint8_t* form);
     SoundRecord scratch, other;
 };
 
 // Dumps stored, or -2 when there is no memory for them. Everything that can fail is done before
 // the first record changes, so a failure leaves the list as it was. `listLock`, when given, is held
-// while the dumps go in.
+// while the dumps go in. Overwriting, records from the collector's `places` on are kept as they are.
 int storeDumps (SoundVector* list, const DumpCollector& dumps, bool append, const juce::CriticalSection* listLock);
 } // namespace soundfile

@@ -462,7 +462,9 @@ namespace
 {
 // n dumps that differ in their names, so that no two share a fingerprint; or that all carry a
 // wrong checksum; or n copies of one dump. `last`, when given, follows them.
-enum class Dumps { distinct, badChecksums, sameSound };
+// sameSoundSpelledAnew: one sound in as many messages that differ, each raw word's top byte with
+// or without bit 6, which lies past the word's 24 bits.
+enum class Dumps { distinct, badChecksums, sameSound, sameSoundSpelledAnew };
 
 bool writeDumps (const juce::File& f, int n, Dumps kind, const MidiBytes& last = {})
 {
@@ -474,9 +476,15 @@ bool writeDumps (const juce::File& f, int n, Dumps kind, const MidiBytes& last =
     for (int i = 0; i < n; ++i)
     {
         auto d = base;
+        if (kind == Dumps::sameSoundSpelledAnew)
+        {
+            for (int k = 0; k < 20; ++k)
+                if ((i >> k) & 1)
+                    d[static_cast<size_t> (44 + 4 * k)] |= 0x40;
+        }
         if (kind != Dumps::sameSound)
         {
-            for (int k = 0, v = i; k < 4; ++k, v /= 26)
+            for (int k = 0, v = i; k < 4 && kind != Dumps::sameSoundSpelledAnew; ++k, v /= 26)
                 d[10 + k] = static_cast<uint8_t> ('A' + v % 26);
             unsigned sum = 0;
             for (int k = 1; k < soundDumpLength - 2; ++k)
@@ -535,6 +543,8 @@ TEST_F (BadFiles, LoadsUnderAnAddressSpaceLimit)
     auto oneSoundRepeated = folder.getChildFile ("one-sound-repeated.ksx");
     ASSERT_TRUE (writeDumps (refusedThenOne, 100000, Dumps::badChecksums, namedDump ("After The Damage", 0)));
     ASSERT_TRUE (writeDumps (oneSoundRepeated, 100000, Dumps::sameSound));
+    auto oneSoundSpelledAnew = folder.getChildFile ("one-sound-spelled-anew.ksx");
+    ASSERT_TRUE (writeDumps (oneSoundSpelledAnew, 100000, Dumps::sameSoundSpelledAnew));
     // 64 MB of the five bytes that begin a dump, each cut short by the next, then one sound.
     auto damagedHeaders = folder.getChildFile ("damaged-headers.ksx");
     {
@@ -569,6 +579,8 @@ TEST_F (BadFiles, LoadsUnderAnAddressSpaceLimit)
         { oneSoundRepeated, 250 * megabyte, true, 1, 29, 28, "Tines", "Many" },
         // What a load into the user list keeps grows with the sounds, not with what it reads.
         { oneSoundRepeated, 128 * megabyte, false, 28, 28, 0, "Many", "Many" },
+        { oneSoundSpelledAnew, 128 * megabyte, false, 28, 28, 0, "Many", "Many" },
+        { oneSoundSpelledAnew, 128 * megabyte, true, 1, 29, 28, "Tines", "Many" },
         { damagedHeaders, 128 * megabyte, false, 1, 29, 28, "Tines", "After The Headers" },
         { damagedHeaders, 128 * megabyte, true, 1, 29, 28, "Tines", "After The Headers" },
     };
