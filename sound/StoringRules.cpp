@@ -325,17 +325,19 @@ inline uint64_t addMod61 (uint64_t a, uint64_t b) noexcept
 
 uint64_t bytesHash (const uint8_t* bytes, size_t length)
 {
-    // The chunks at even and at odd places in two chains at x squared, so that the multiplications
-    // overlap; joined, they are the one polynomial at x.
-    const uint64_t x = hashPoint(), xx = mulMod61 (x, x);
-    uint64_t even = length % mersenne61, odd = 0;
+    // Every fourth chunk in a chain of its own at x to the fourth, so that the multiplications
+    // overlap; joined, the four are the one polynomial at x.
+    const uint64_t x = hashPoint(), x4 = mulMod61 (mulMod61 (x, x), mulMod61 (x, x));
+    uint64_t a = length % mersenne61, b = 0, c = 0, d = 0;
     size_t i = 0;
-    for (; i + 14 <= length; i += 14)
+    for (; i + 29 <= length; i += 28)
     {
-        even = addMod61 (mulMod61 (even, xx), chunkAt (bytes, i, length));
-        odd = addMod61 (mulMod61 (odd, xx), chunkAt (bytes, i + 7, length));
+        a = addMod61 (mulMod61 (a, x4), chunkAt (bytes, i, length));
+        b = addMod61 (mulMod61 (b, x4), chunkAt (bytes, i + 7, length));
+        c = addMod61 (mulMod61 (c, x4), chunkAt (bytes, i + 14, length));
+        d = addMod61 (mulMod61 (d, x4), chunkAt (bytes, i + 21, length));
     }
-    uint64_t h = addMod61 (mulMod61 (even, x), odd);
+    uint64_t h = addMod61 (mulMod61 (addMod61 (mulMod61 (addMod61 (mulMod61 (a, x), b), x), c), x), d);
     for (; i < length; i += 7)
         h = addMod61 (mulMod61 (h, x), chunkAt (bytes, i, length));
     return h;
