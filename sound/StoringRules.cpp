@@ -3,6 +3,7 @@
 #include "sound/CcConversion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <sys/mman.h>
@@ -290,8 +291,17 @@ uint64_t hashPoint()
     // Drawn, not fixed: a file made to collide for one point says nothing of another.
     static const uint64_t point = []
     {
-        std::random_device device;
-        const uint64_t drawn = (uint64_t (device()) << 32) | device();
+        uint64_t drawn = 0;
+        try
+        {
+            std::random_device device;
+            drawn = (uint64_t (device()) << 32) | device();
+        }
+        catch (const std::exception&)
+        {
+            // No source of entropy: the clock still differs from run to run.
+            drawn = static_cast<uint64_t> (std::chrono::steady_clock::now().time_since_epoch().count()) * 0x9E3779B97F4A7C15ull;
+        }
         return drawn % (mersenne61 - 2) + 2;
     }();
     return point;
