@@ -73,15 +73,6 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
     }
     else
     {
-        // Past the list's end only a sound new to the list is stored: one the file held before is not.
-        const bool pastEnd = placesTaken++ >= places;
-        bool seen = false;
-        const auto earlier = foundForms.equal_range (key);
-        for (auto it = earlier.first; it != earlier.second && ! seen; ++it)
-            seen = isCopyOfFound (it->second, mine);
-        if (seen && pastEnd)
-            return;
-
         // A message whose sound bytes (all but the header and the checksum) are those of one kept
         // already is read from that one.
         constexpr int soundFirst = 6, soundEnd = soundDumpLength - 2;
@@ -90,6 +81,15 @@ void DumpCollector::add (const uint8_t* message, int length, bool ended)
         for (auto it = same.first; it != same.second && copy < 0; ++it)
             if (std::memcmp (messageOf (it->second) + soundFirst, padded + soundFirst, soundEnd - soundFirst) == 0)
                 copy = it->second;
+        bool seen = copy >= 0;
+        const auto earlier = foundForms.equal_range (key);
+        for (auto it = earlier.first; it != earlier.second && ! seen; ++it)
+            seen = isCopyOfFound (it->second, mine);
+
+        // Past the list's end only a sound new to the list is stored: one the file held before is not.
+        const bool pastEnd = placesTaken++ >= places;
+        if (seen && pastEnd)
+            return;
         if (copy < 0)
         {
             copy = keep (padded);
@@ -306,10 +306,7 @@ uint64_t hashPoint()
     }();
     return point;
 }
-} // namespace
 
-namespace
-{
 // Seven bytes at a time, so that each coefficient stays below the prime.
 inline uint64_t chunkAt (const uint8_t* bytes, size_t i, size_t length) noexcept
 {
