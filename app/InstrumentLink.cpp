@@ -204,6 +204,9 @@ void MainContentComponent::instrumentChangedSound (int i, int cc, int value)
 {
     if (editBufferDump == nullptr || i != editBufferSound || i < 0 || i >= userSounds.size())
         return;
+    const int64_t offCable = editBufferDump->offCableAt();
+    if (offCable != 0 && clockMicroseconds() > offCable + echoMarginMicroseconds)
+        return;  // long arrived: the instrument keeps its own value
     uint8_t dump[soundDumpLength];
     const int length = encodeSoundDump (&userSounds[i], dump, 127);
     if (editBufferDump->update (dump, length))
