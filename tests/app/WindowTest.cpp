@@ -123,7 +123,7 @@ TEST (Window, EventsThatXlibAlreadyReadAreHandledWithoutAnotherEvent)
 
 // An idle window sleeps: its frames, the check of Xlib's queue and the tooltip's polling stop a
 // little after the last thing it did. A pointer that comes long after that is still seen at once,
-// and what it changes is painted at once.
+// what it changes is painted at once, and an event that changes nothing wakes the check.
 TEST (Window, APointerMoveAfterTheQuietTimeShowsAtOnce)
 {
     struct Spot : juce::Component
@@ -155,6 +155,12 @@ TEST (Window, APointerMoveAfterTheQuietTimeShowsAtOnce)
     EXPECT_GT (spot.painted, paintedBefore) << "the repaint that the pointer asked for never came";
     EXPECT_LT (tookMs, 100) << "the pointer's effect waited for the window to wake";
     EXPECT_TRUE (watch.isAwake());
+
+    // An event that changes nothing on screen wakes the check too: handling it may read ahead.
+    pumpUntil ([&] { return ! watch.isAwake(); }, 10 * QueuedXEvents::quietMs);
+    ASSERT_FALSE (watch.isAwake());
+    ASSERT_TRUE (xdotool ("mousemove 1050 50"));
+    EXPECT_LT (pumpUntil ([&] { return watch.isAwake(); }, 2000), 100) << "the pointer's leaving did not wake the check";
     spot.removeFromDesktop();
 }
 
