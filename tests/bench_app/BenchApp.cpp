@@ -295,7 +295,7 @@ void BM_KEditorIdle (benchmark::State& state)
         const bool ran = withRunningEditor ([&] (pid_t pid)
         {
             ::usleep (1'000'000);
-            const auto onTheList = "xdotool search --sync --onlyvisible --pid " + std::to_string (pid)
+            const auto onTheList = "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string (pid)
                                  + " --name '^K-Editor$' mousemove --window %1 800 400 >/dev/null 2>&1";
             pointed = std::system (onTheList.c_str()) == 0;
             ::usleep (4'000'000);
