@@ -3,6 +3,7 @@
 #include "app/QueuedXEvents.h"
 
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #if JUCE_LINUX
@@ -188,7 +189,8 @@ void QueuedXEvents::watch()
             if (auto* display = windowSystem->getDisplay())
             {
                 // Polled beside JUCE's own handler of the same connection, which reads the events.
-                xEventsFd = ::dup (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+                // Not inherited by the programs the editor starts, which would hold the connection.
+                xEventsFd = ::fcntl (juce::X11Symbols::getInstance()->xConnectionNumber (display), F_DUPFD_CLOEXEC, 0);
                 if (xEventsFd >= 0)
                     juce::LinuxEventLoop::registerFdCallback (xEventsFd, [] (int) { wake(); });
             }

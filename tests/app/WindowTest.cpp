@@ -1,4 +1,7 @@
 // The application object and its real window on the (virtual) display.
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include "app/KE3Application.h"
 #include "app/MainContentComponent.h"
@@ -162,6 +165,37 @@ TEST (Window, APointerMoveAfterTheQuietTimeShowsAtOnce)
     ASSERT_TRUE (xdotool ("mousemove 1050 50"));
     EXPECT_LT (pumpUntil ([&] { return watch.isAwake(); }, 2000), 100) << "the pointer's leaving did not wake the check";
     spot.removeFromDesktop();
+}
+
+// The check watches the X connection through a copy of its descriptor, which a program that the
+// editor starts (a file dialog) must not inherit: it would hold the connection open.
+TEST (Window, NoCopyOfTheXConnectionOutlivesAnExec)
+{
+    QueuedXEvents watch;
+    juce::Component window;
+    window.setBounds (100, 100, 50, 50);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessageLoop (200);
+
+    std::map<std::string, std::vector<int>> socketFds;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink (entry.path(), error).string();
+        if (! error && target.rfind ("socket:", 0) == 0)
+            socketFds[target].push_back (std::stoi (entry.path().filename().string()));
+    }
+    int copies = 0;
+    for (const auto& [socket, fds] : socketFds)
+        if (fds.size() > 1)
+            for (int fd : fds)
+            {
+                ++copies;
+                EXPECT_NE (::fcntl (fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd << " of " << socket << " is inherited";
+            }
+    EXPECT_GT (copies, 0) << "no copy of the X connection to look at";
+    window.removeFromDesktop();
 }
 
 // The tooltip polls the pointer only while the window is awake: after a quiet time it still shows
