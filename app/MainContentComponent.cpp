@@ -69,6 +69,7 @@ MainContentComponent::MainContentComponent()
     decodeAhead ({ "Main-Page-Background.png", "Background_Content.png", "Slider.png" }, { placeMainButtons, placeContentButtons });
     background = getImage ("Main-Page-Background.png");
     tooltipWindow = new juce::TooltipWindow (this, 700);
+    queuedXEvents.takeTooltips (*tooltipWindow);
     juce::LookAndFeel::setDefaultLookAndFeel (look);
     algorithm = new Algorithm();
 

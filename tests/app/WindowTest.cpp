@@ -1,7 +1,12 @@
 // The application object and its real window on the (virtual) display.
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
 #include <gtest/gtest.h>
 #include "app/KE3Application.h"
 #include "app/MainContentComponent.h"
+#include "app/QueuedXEvents.h"
+#include "library/SoundPanel.h"
 #include "tests/support/FakeMidiPorts.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,6 +58,29 @@ TEST (Window, ApplicationMakesTheWindowAndShutdownDeletesIt)
     EXPECT_EQ (mainComponent, nullptr);
 }
 
+namespace
+{
+bool xdotool (const juce::String& args)
+{
+    return std::system (("xdotool " + args + " >/dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+double nowMs()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+// Pumps the message loop until `done` or `limitMs` have passed; the time it took.
+template <typename Done>
+double pumpUntil (Done done, double limitMs)
+{
+    const auto from = nowMs();
+    while (! done() && nowMs() - from < limitMs)
+        pumpMessageLoop (2);
+    return nowMs() - from;
+}
+} // namespace
+
 // Xlib reads whatever events have come whenever the program asks the X server something (where
 // the pointer is, whether a paint is done): they wait in Xlib's queue, not on the socket that the
 // message loop watches, until something else arrives on it. A pointer that moves onto the window
@@ -66,7 +94,6 @@ TEST (Window, EventsThatXlibAlreadyReadAreHandledWithoutAnotherEvent)
     };
     ScopedFakeMidiPorts fake;
     resetLinkState();
-    auto xdotool = [] (const juce::String& args) { return std::system (("xdotool " + args + " >/dev/null 2>&1").toRawUTF8()) == 0; };
     if (! xdotool ("getmouselocation"))
         GTEST_SKIP() << "no xdotool";
 
@@ -95,4 +122,107 @@ TEST (Window, EventsThatXlibAlreadyReadAreHandledWithoutAnotherEvent)
     }
     EXPECT_EQ (seenAt, 0) << "the pointer's arrival waited in Xlib's queue";
     spot.removeFromDesktop();
+}
+
+// An idle window sleeps: its frames, the check of Xlib's queue and the tooltip's polling stop a
+// little after the last thing it did. A pointer that comes long after that is still seen at once,
+// what it changes is painted at once, and an event that changes nothing wakes the check.
+TEST (Window, APointerMoveAfterTheQuietTimeShowsAtOnce)
+{
+    struct Spot : juce::Component
+    {
+        void mouseEnter (const juce::MouseEvent&) override { ++entered; repaint(); }
+        void paint (juce::Graphics& g) override { ++painted; g.fillAll (juce::Colours::darkgrey); }
+        int entered = 0;
+        int painted = 0;
+    };
+    if (! xdotool ("getmouselocation"))
+        GTEST_SKIP() << "no xdotool";
+
+    QueuedXEvents watch;
+    Spot spot;
+    spot.setBounds (1100, 100, 100, 100);
+    spot.addToDesktop (0);
+    spot.setVisible (true);
+    ASSERT_TRUE (xdotool ("mousemove 1050 50"));
+    pumpUntil ([&] { return ! watch.isAwake(); }, 10 * QueuedXEvents::quietMs);
+    ASSERT_FALSE (watch.isAwake()) << "the window never went to sleep";
+    ASSERT_GT (spot.painted, 0);
+    pumpMessageLoop (2 * QueuedXEvents::quietMs);
+    ASSERT_FALSE (watch.isAwake()) << "the quiet window woke by itself";
+
+    const int paintedBefore = spot.painted;
+    ASSERT_TRUE (xdotool ("mousemove 1150 150"));
+    const auto tookMs = pumpUntil ([&] { return spot.painted > paintedBefore; }, 2000);
+    EXPECT_EQ (spot.entered, 1);
+    EXPECT_GT (spot.painted, paintedBefore) << "the repaint that the pointer asked for never came";
+    EXPECT_LT (tookMs, 100) << "the pointer's effect waited for the window to wake";
+    EXPECT_TRUE (watch.isAwake());
+
+    // An event that changes nothing on screen wakes the check too: handling it may read ahead.
+    pumpUntil ([&] { return ! watch.isAwake(); }, 10 * QueuedXEvents::quietMs);
+    ASSERT_FALSE (watch.isAwake());
+    ASSERT_TRUE (xdotool ("mousemove 1050 50"));
+    EXPECT_LT (pumpUntil ([&] { return watch.isAwake(); }, 2000), 100) << "the pointer's leaving did not wake the check";
+    spot.removeFromDesktop();
+}
+
+// The check watches the X connection through a copy of its descriptor, which a program that the
+// editor starts (a file dialog) must not inherit: it would hold the connection open.
+TEST (Window, NoCopyOfTheXConnectionOutlivesAnExec)
+{
+    QueuedXEvents watch;
+    juce::Component window;
+    window.setBounds (100, 100, 50, 50);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessageLoop (200);
+
+    std::map<std::string, std::vector<int>> socketFds;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink (entry.path(), error).string();
+        if (! error && target.rfind ("socket:", 0) == 0)
+            socketFds[target].push_back (std::stoi (entry.path().filename().string()));
+    }
+    int copies = 0;
+    for (const auto& [socket, fds] : socketFds)
+        if (fds.size() > 1)
+            for (int fd : fds)
+            {
+                ++copies;
+                EXPECT_NE (::fcntl (fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd << " of " << socket << " is inherited";
+            }
+    EXPECT_GT (copies, 0) << "no copy of the X connection to look at";
+    window.removeFromDesktop();
+}
+
+// The tooltip polls the pointer only while the window is awake: after a quiet time it still shows
+// on a hover and goes when the pointer leaves the window.
+TEST (Window, ATooltipShowsOnAHoverAfterTheQuietTime)
+{
+    ScopedFakeMidiPorts fake;
+    resetLinkState();
+    if (! xdotool ("getmouselocation"))
+        GTEST_SKIP() << "no xdotool";
+
+    KE3Application::MainWindow window ("K-Editor");
+    auto* main = dynamic_cast<MainContentComponent*> (window.getContentComponent());
+    ASSERT_NE (main, nullptr);
+    ASSERT_NE (main->tooltipWindow, nullptr);
+    ASSERT_TRUE (xdotool ("mousemove 5 5"));
+    pumpMessageLoop (3 * QueuedXEvents::quietMs);
+    ASSERT_FALSE (main->tooltipWindow->isVisible());
+
+    const auto list = main->soundPanel->libraryList.getScreenBounds().getCentre();
+    ASSERT_TRUE (xdotool ("mousemove " + juce::String (list.x) + " " + juce::String (list.y)));
+    const auto shownAfter = pumpUntil ([&] { return main->tooltipWindow->isVisible(); }, 3000);
+    EXPECT_TRUE (main->tooltipWindow->isVisible()) << "no tooltip on a hover after the quiet time";
+    EXPECT_GE (shownAfter, 600);   // the tooltip's own delay, 700 ms
+    EXPECT_LT (shownAfter, 1200);
+
+    ASSERT_TRUE (xdotool ("mousemove 5 5"));
+    pumpUntil ([&] { return ! main->tooltipWindow->isVisible(); }, 1000);
+    EXPECT_FALSE (main->tooltipWindow->isVisible()) << "the tooltip stayed after the pointer left";
 }

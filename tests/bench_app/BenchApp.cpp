@@ -1,7 +1,7 @@
 // The program as a user meets it: cold start to the first painted frame of the main window (with
 // the machine's font folders and with a large set of fonts offered through JUCE_FONT_PATH), the
-// memory the running program takes, the first switch to each page, and the content page with a
-// library of 10,000 sounds (load, scroll, select). Needs an X display; without one it runs itself
+// memory the running program takes, what it costs while idle, the first switch to each page, and
+// the content page with a library of 10,000 sounds (load, scroll, select). Needs an X display; without one it runs itself
 // again under xvfb-run.
 #include <atomic>
 #include <chrono>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +30,7 @@
 #include "sound/FactorySoundSet.h"
 #include "sound/SoundDump.h"
 #include "sound/SoundFile.h"
+#include "tests/support/ThreadActivity.h"
 
 extern char** environ;
 
@@ -240,6 +242,20 @@ void BM_ColdStartToFirstFrame (benchmark::State& state)
 BENCHMARK (BM_ColdStartToFirstFrame)->Arg (0)->Arg (1)->ArgNames ({ "large_font_set" })->UseManualTime()
     ->Unit (benchmark::kMillisecond)->Iterations (8);
 
+// Runs the real executable while `meanwhile` looks at it (by its pid), then ends it; false when it
+// did not start.
+bool withRunningEditor (const std::function<void (pid_t)>& meanwhile)
+{
+    const pid_t pid = spawn ({ KE_EDITOR_EXECUTABLE }, -1);
+    if (pid < 0)
+        return false;
+    meanwhile (pid);
+    ::kill (pid, SIGTERM);
+    int st = 0;
+    ::waitpid (pid, &st, 0);
+    return true;
+}
+
 // The real executable, left running for two seconds (a few timer ticks and port scans): its
 // high-water mark of resident memory.
 void BM_KEditorPeakRss (benchmark::State& state)
@@ -247,25 +263,19 @@ void BM_KEditorPeakRss (benchmark::State& state)
     double peakMb = 0;
     for (auto _ : state)
     {
-        const pid_t pid = spawn ({ KE_EDITOR_EXECUTABLE }, -1);
-        if (pid < 0)
-        {
-            state.SkipWithError ("KEditor did not start");
-            return;
-        }
-        ::usleep (2'000'000);
-        std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
-        std::string key;
         long kb = 0;
-        while (status >> key)
-            if (key == "VmHWM:" && (status >> kb))
-                break;
-        ::kill (pid, SIGTERM);
-        int st = 0;
-        ::waitpid (pid, &st, 0);
-        if (kb == 0)
+        const bool ran = withRunningEditor ([&] (pid_t pid)
         {
-            state.SkipWithError ("no VmHWM");
+            ::usleep (2'000'000);
+            std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
+            std::string key;
+            while (status >> key)
+                if (key == "VmHWM:" && (status >> kb))
+                    break;
+        });
+        if (! ran || kb == 0)
+        {
+            state.SkipWithError (ran ? "no VmHWM" : "KEditor did not start");
             return;
         }
         peakMb = std::max (peakMb, kb / 1024.0);
@@ -273,6 +283,45 @@ void BM_KEditorPeakRss (benchmark::State& state)
     state.counters["peak_rss_MB"] = peakMb;
 }
 BENCHMARK (BM_KEditorPeakRss)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// The real executable idle on the content page with no instrument, the pointer resting on the
+// library list: 30 s after a 5 s start, its processor time and each thread's wakeups.
+void BM_KEditorIdle (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        ProcessActivity idle;
+        bool pointed = false;
+        const bool ran = withRunningEditor ([&] (pid_t pid)
+        {
+            ::usleep (1'000'000);
+            const auto onTheList = "timeout 10 xdotool search --sync --onlyvisible --pid " + std::to_string (pid)
+                                 + " --name '^K-Editor$' mousemove --window %1 800 400 >/dev/null 2>&1";
+            pointed = std::system (onTheList.c_str()) == 0;
+            ::usleep (4'000'000);
+            const auto before = sampleActivity (pid);
+            ::usleep (30'000'000);
+            idle = activityBetween (before, sampleActivity (pid));
+        });
+        if (! ran || idle.threads.empty())
+        {
+            state.SkipWithError (ran ? "KEditor ended" : "KEditor did not start");
+            return;
+        }
+        std::fprintf (stderr, "KEditor idle%s:\n%s", pointed ? "" : " (the pointer not on its window)", idle.table().c_str());
+        state.SetIterationTime (idle.seconds);
+        state.counters["cpu_percent_of_a_core"] = 100 * idle.cpuShareOfACore();
+        state.counters["wakeups_per_s"] = idle.wakeupsPerSecond();
+        for (size_t i = 0; i < idle.threads.size(); ++i)
+        {
+            const auto& t = idle.threads[i];
+            // The first thread is the message thread.
+            if (i == 0 || t.name == "JUCE Timer")
+                state.counters[i == 0 ? "wakeups_per_s_message_thread" : "wakeups_per_s_timer_thread"] = t.wakeups / idle.seconds;
+        }
+    }
+}
+BENCHMARK (BM_KEditorIdle)->Unit (benchmark::kSecond)->UseManualTime()->Iterations (1);
 
 void BM_FirstSwitchToPage (benchmark::State& state)
 {
