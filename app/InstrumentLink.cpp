@@ -241,6 +241,7 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
         {
             case 0x10:
             {
+                dumpPiecesHeard.fetch_add (1);
                 const int w = sysexWriteIndex.load (std::memory_order_relaxed);
                 const int next = (w + 1) & queueMask;
                 if (next == sysexReadIndex.load (std::memory_order_acquire))
@@ -300,6 +301,12 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
         default:
             return;
     }
+}
+
+void MainContentComponent::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8* m, int length, double)
+{
+    if (m != nullptr && length >= 5 && m[0] == 0xF0 && m[1] == 0x7D && m[2] == 0x2B && m[4] == 0x10)
+        dumpPiecesHeard.fetch_add (1);
 }
 
 //==============================================================================

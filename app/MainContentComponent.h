@@ -50,6 +50,8 @@ public:
 
     // MIDI input thread.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    // MIDI input thread: a SysEx's bytes so far, while its pieces arrive.
+    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytesSoFar, double time) override;
     // Every 300 ms; tests call it directly.
     void timerCallback() override;
     // Commands.cpp.
@@ -110,6 +112,9 @@ public:
     // What is on the wire, shown in the bottom bar; always on top of the pages.
     TransferDisplay* transferDisplay = nullptr;
     int programDumpsTaken = 0;  // sound dumps for programs 0..27 that the timer has taken in
+    // Pieces of sound dumps heard on any input, the last of a dump or not (MIDI thread): the
+    // instrument is answering even while no dump has come whole.
+    std::atomic<int> dumpPiecesHeard { 0 };
     int instrumentLosses = 0;   // rescans that found the chosen output's device gone
     // "Request" and "DumpSet" are held while a transfer is on the wire.
     void transferBusyChanged (bool busy);

@@ -89,6 +89,8 @@ void TransferDisplay::requestSent()
     answerBase = main.programDumpsTaken;
     answerLosses = main.instrumentLosses;
     answerCount = 0;
+    answerPieces = main.dumpPiecesHeard.load();
+    answerHeard = false;
     answerLastAt = clockMicroseconds();
     update();
 }
@@ -134,9 +136,12 @@ void TransferDisplay::update()
     else if (answering)
     {
         const int got = main.programDumpsTaken - answerBase;
-        if (got != answerCount)
+        const int pieces = main.dumpPiecesHeard.load();
+        if (got != answerCount || pieces != answerPieces)
         {
+            answerHeard = answerHeard || pieces != answerPieces;
             answerCount = got;
+            answerPieces = pieces;
             answerLastAt = now;
         }
         if (main.instrumentLosses != answerLosses)
@@ -149,10 +154,10 @@ void TransferDisplay::update()
             answering = false;
             show ("RECV " + count (answerCount, answerSounds), "All " + juce::String (answerSounds) + " sounds received", shownForMs);
         }
-        else if (now - answerLastAt > (answerCount == 0 ? firstAnswerWait : answerQuiet))
+        else if (now - answerLastAt > (answerCount == 0 && ! answerHeard ? firstAnswerWait : answerQuiet))
         {
             answering = false;
-            if (answerCount == 0)
+            if (answerCount == 0 && ! answerHeard)
                 show ("NO ANSWER", "No answer from the Kestrane", shownForMs, true);
             else
                 show ("RECV " + count (answerCount, answerSounds),
