@@ -94,6 +94,13 @@ public:
     {
         const std::lock_guard<std::mutex> g (lock);
         Source* s = find (p->sourceClient, p->sourcePort);
+        if (s != nullptr && ! s->subscribed)
+        {
+            // Its port went and one came back at its address: the old subscription went with it.
+            if (snd_seq_connect_from (seq, ownPort, p->sourceClient, p->sourcePort) < 0)
+                return false;
+            s->subscribed = true;
+        }
         if (s == nullptr)
         {
             if (snd_seq_connect_from (seq, ownPort, p->sourceClient, p->sourcePort) < 0)
@@ -138,6 +145,7 @@ private:
     struct Source
     {
         int client = -1, port = -1;
+        bool subscribed = true;
         snd_midi_event_t* decoder = nullptr;
         MidiInputAssembler assembler;
         std::vector<AlsaInPort*> ports;  // open on this source; the same callback may be on two during a rescan
@@ -187,7 +195,8 @@ private:
 
     void closeSource (Source& s)
     {
-        snd_seq_disconnect_from (seq, ownPort, s.client, s.port);
+        if (s.subscribed)
+            snd_seq_disconnect_from (seq, ownPort, s.client, s.port);
         if (s.decoder != nullptr)
             snd_midi_event_free (s.decoder);
         s.decoder = nullptr;
@@ -264,15 +273,14 @@ private:
                 case SND_SEQ_EVENT_PORT_EXIT:
                     gone = ev.data.addr.client == s->client && ev.data.addr.port == s->port;
                     break;
-                case SND_SEQ_EVENT_PORT_UNSUBSCRIBED:
-                    gone = ev.data.connect.sender.client == s->client && ev.data.connect.sender.port == s->port
-                           && ev.data.connect.dest.port == ownPort && ev.data.connect.dest.client == snd_seq_client_id (seq);
-                    break;
                 default:
                     break;
             }
             if (gone)
+            {
                 s->assembler.reset();
+                s->subscribed = false;
+            }
         }
     }
 

@@ -1371,7 +1371,14 @@ Session::PiecesAnswer Session::requestInPieces (const std::function<void (int se
         a.seconds = (lastAt + soundDumpLength * 1000000LL / cableBytesPerSecond - askedAt) / 1e6;
         return n;
     };
-    // The readout's display line, read every 100 ms until the last answer has been taken.
+    // The readout's display line, read every 100 ms from its first answer (whatever the step
+    // before left there is gone by then) until the last answer has been taken.
+    if (! waitFor ([&] { return ! received (from, [] (const MidiBytes& m) { return m == soundRequest; }).empty(); }, 20000))
+    {
+        a.failure = "no sound request arrived after a click on \"ReqSet\" (received: " + receivedList (from) + ")";
+        return a;
+    }
+    sleepMs (200);
     const Rect r = place::readout.offset (window.x, window.y);
     std::vector<uint64_t> looks;
     long long endAt = 0;
@@ -1441,7 +1448,7 @@ Session::Result Session::requestAlongsideKeyboard()
     const int readyBefore = klog.readyCount;
     if (! keyboard.start ({ opt.instrument, "--keyboard", "Keyboard", "--log", work + "/keyboard.log", "--cue", fifo },
                           opt.out + "/alsa-" + opt.mode + "-keyboard.err")
-        || ! waitFor ([&] { return klog.readyCount > readyBefore || ! keyboard.running(); }, 20000) || ! keyboard.running())
+        || ! waitFor ([&] { klog.poll(); return klog.readyCount > readyBefore || ! keyboard.running(); }, 20000) || ! keyboard.running())
         return fail ("the keyboard did not start");
     sleepMs (1500);  // the editor's rescan opens its port
     const size_t playedFrom = klog.messages.size();
