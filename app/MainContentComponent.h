@@ -85,6 +85,9 @@ public:
     int lastInputCount = 0;
     int lastOutputCount = 0;
     std::atomic<int> chosenOutput { -1 };  // written by the MIDI thread on a probe answer
+    // Pieces of sound dumps heard on any input, the last of a dump or not (MIDI thread): the
+    // instrument is answering even while no dump has come whole.
+    std::atomic<int> dumpPiecesHeard { 0 };
     bool listChanged = false;
     std::unique_ptr<MidiInPort> midiInputs[maxPorts];
     // The open outputs live in the sender, which alone sends on them.
@@ -112,9 +115,6 @@ public:
     // What is on the wire, shown in the bottom bar; always on top of the pages.
     TransferDisplay* transferDisplay = nullptr;
     int programDumpsTaken = 0;  // sound dumps for programs 0..27 that the timer has taken in
-    // Pieces of sound dumps heard on any input, the last of a dump or not (MIDI thread): the
-    // instrument is answering even while no dump has come whole.
-    std::atomic<int> dumpPiecesHeard { 0 };
     int instrumentLosses = 0;   // rescans that found the chosen output's device gone
     // "Request" and "DumpSet" are held while a transfer is on the wire.
     void transferBusyChanged (bool busy);

@@ -1,10 +1,11 @@
 // A Kestrane on the real MIDI system, for the sessions in the virtual machine: either a sequencer
 // client of its own or the far end of snd-virmidi's raw MIDI device (where a USB-MIDI cable would
 // put it). It writes one line per message to its log and takes cues from a FIFO:
-//   alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent]
+//   alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent] [--unplugged]
 // --keyboard is another device instead: a keyboard that plays notes on a sequencer port of its own
 // (it can only be read), a Note On and its Note Off every 150 ms and Active Sensing every 300 ms
-// while cued to play.
+// while cued to play. --unplugged starts a sequencer client without its port, which appears on
+// the cue "plug", as a device plugged in.
 // Log lines: "<µs> ready <where>", "<µs> in <hex> <pieces> <µs of its first piece>", "<µs> out <hex>",
 // "<µs> xrun <bytes>", "<µs> note <text>"; µs on CLOCK_MONOTONIC, so that the session driver can
 // set them against its own clock. It sends no faster than a MIDI cable carries bytes (31250 baud,
@@ -86,23 +87,32 @@ public:
 class SequencerPort : public Transport
 {
 public:
-    // A keyboard's port can only be read: it plays, and listens to nothing.
-    bool open (const char* name, bool playOnly = false)
+    // A keyboard's port can only be read: it plays, and listens to nothing. Unplugged, the client
+    // has no port until plug().
+    bool open (const char* name, bool playOnly = false, bool unplugged = false)
     {
         if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
             return false;
         snd_seq_set_client_name (seq, name);
-        const unsigned caps = playOnly ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
-                                       : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE
-                                             | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_DUPLEX;
-        port = snd_seq_create_simple_port (seq, name, caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
-        if (port < 0)
-            return false;
-        if (snd_midi_event_new (8192, &decoder) < 0 || snd_midi_event_new (8192, &encoder) < 0)
+        portName = name;
+        playsOnly = playOnly;
+        if ((! unplugged && ! plug()) || snd_midi_event_new (8192, &decoder) < 0 || snd_midi_event_new (8192, &encoder) < 0)
             return false;
         snd_midi_event_no_status (decoder, 1);
-        where = "seq " + std::to_string (snd_seq_client_id (seq)) + ":" + std::to_string (port);
+        where = "seq " + std::to_string (snd_seq_client_id (seq)) + ":" + (unplugged ? "unplugged" : std::to_string (port));
         return true;
+    }
+
+    std::string address() const { return std::to_string (snd_seq_client_id (seq)) + ":" + std::to_string (port); }
+
+    bool plug()
+    {
+        const unsigned caps = playsOnly ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                        : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE
+                                              | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_DUPLEX;
+        if (port < 0)
+            port = snd_seq_create_simple_port (seq, portName.c_str(), caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
+        return port >= 0;
     }
 
     ~SequencerPort() override
@@ -212,6 +222,8 @@ private:
 
     snd_seq_t* seq = nullptr;
     int port = -1;
+    std::string portName;
+    bool playsOnly = false;
     snd_midi_event_t* decoder = nullptr;
     snd_midi_event_t* encoder = nullptr;
     MidiStreamParser parser;
@@ -351,14 +363,14 @@ private:
 
 void usage()
 {
-    std::fprintf (stderr, "usage: alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent]\n");
+    std::fprintf (stderr, "usage: alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent] [--unplugged]\n");
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
     std::string seqName, rawDevice, keyboardName, logPath, cuePath;
-    bool raw = false, silent = false;
+    bool raw = false, silent = false, unplugged = false;
     int readRate = 0;
     for (int i = 1; i < argc; ++i)
     {
@@ -382,6 +394,8 @@ int main (int argc, char** argv)
             cuePath = argv[++i];
         else if (a == "--silent")
             silent = true;
+        else if (a == "--unplugged")
+            unplugged = true;
         else
         {
             usage();
@@ -389,7 +403,7 @@ int main (int argc, char** argv)
         }
     }
     const bool keyboard = ! keyboardName.empty();
-    if ((! seqName.empty()) + raw + keyboard != 1 || logPath.empty() || cuePath.empty() || readRate < 0 || (readRate > 0 && ! raw))
+    if ((! seqName.empty()) + raw + keyboard != 1 || logPath.empty() || cuePath.empty() || readRate < 0 || (readRate > 0 && ! raw) || (unplugged && raw))
     {
         usage();
         return 2;
@@ -414,6 +428,7 @@ int main (int argc, char** argv)
     }
 
     std::unique_ptr<Transport> transport;
+    SequencerPort* sequencerPort = nullptr;
     std::string where;
     bool paced = false;
     if (raw)
@@ -437,7 +452,8 @@ int main (int argc, char** argv)
     else
     {
         auto s = std::make_unique<SequencerPort>();
-        if (! s->open (keyboard ? keyboardName.c_str() : seqName.c_str(), keyboard))
+        sequencerPort = s.get();
+        if (! s->open (keyboard ? keyboardName.c_str() : seqName.c_str(), keyboard, unplugged))
         {
             logLine ("note cannot open the sequencer");
             std::fprintf (stderr, "alsa_instrument: cannot open the sequencer\n");
@@ -565,6 +581,8 @@ int main (int argc, char** argv)
                 logic.setVariant (a);
                 logLine ("note " + cue);
             }
+            else if (cue == "plug" && sequencerPort != nullptr)
+                logLine (sequencerPort->plug() ? "note plugged " + sequencerPort->address() : "note cannot plug");
             else if (cue == "play" || cue == "stop")
             {
                 if (noteOffAt != 0 && transport->send ({ 0x80, 0x3C, 0x00 }))
