@@ -1157,9 +1157,16 @@ Session::PiecesAnswer Session::requestInPieces (const std::function<void (int se
         return a;
     }
 
-    const size_t backFrom = ilog.messages.size();
-    const long long backAskedAt = monotonicUs();
-    const auto why = askDumpSet (true);
+    size_t backFrom = ilog.messages.size();
+    long long backAskedAt = monotonicUs();
+    auto why = askDumpSet (true);
+    if (! why.empty())
+    {
+        // Fewer than 28 came: the editor holds its buttons until it has heard nothing for 3 s.
+        backFrom = ilog.messages.size();
+        backAskedAt = monotonicUs();
+        why = askDumpSet (true);
+    }
     if (! why.empty())
     {
         a.failure = "the dump set with presets: " + why;
@@ -1232,9 +1239,10 @@ Session::Result Session::requestAlongsideKeyboard()
     return pass (figures);
 }
 
-// A client's port appears as the fourth dump begins: the editor opens it, probes every output,
-// and "Midi Through" echoes the probe into the editor in the middle of that dump (the next tick
-// comes within 300 ms; a dump takes 425 ms).
+// A client's port appears 110 ms into the fourth dump: the editor opens it and probes every output
+// at its next tick (within 300 ms), and "Midi Through" echoes the probe into the editor in the
+// middle of that dump, after its first piece (an interface hands on 256 bytes, 82 ms of the
+// cable) and before its last (425 ms).
 Session::Result Session::requestWhileADeviceArrives()
 {
     if (bystander.running())
@@ -1250,13 +1258,13 @@ Session::Result Session::requestWhileADeviceArrives()
     const auto a = requestInPieces ([&] (int sent) {
         if (sent < 4 || pluggedAfterUs >= 0)
             return;
-        cue (bystanderCuePath, "plug");
-        for (size_t i = ilog.messages.size(); i-- > probesFrom;)
+        long long fourthAt = 0;
+        for (size_t i = ilog.messages.size(); i-- > probesFrom && fourthAt == 0;)
             if (! ilog.messages[i].incoming && isSoundDump (ilog.messages[i].bytes))
-            {
-                pluggedAfterUs = monotonicUs() - ilog.messages[i].timeUs;
-                break;
-            }
+                fourthAt = ilog.messages[i].timeUs;
+        sleepMs (static_cast<int> (std::max (0LL, fourthAt + 110000 - monotonicUs()) / 1000));
+        cue (bystanderCuePath, "plug");
+        pluggedAfterUs = monotonicUs() - fourthAt;
     });
     const size_t probes = received (probesFrom, [] (const MidiBytes& m) { return kestraneCommand (m) == kestrane::probe; }).size();
     cue (bystanderCuePath, "quit");
