@@ -232,13 +232,20 @@ int main()
     });
 
     check ("endless-sysex-costs-bounded-memory", [&] {
-        const long before = residentKb();
+        // 1 MB to warm up (the first touch of buffers and, under a sanitizer, their shadow), then
+        // 2 MB more that must cost nothing more.
         Bytes junk (256, 0x22);
         b.piece (hex ("F0 7D 2B 00 10"));
-        for (int i = 0; i < 4096; ++i)  // 1 MB
+        long before = 0;
+        for (int i = 0; i < 3 * 4096; ++i)
         {
+            if (i == 4096)
+            {
+                pause (300);
+                before = residentKb();
+            }
             b.piece (junk);
-            if (i % 1024 == 0)
+            if (i % 4096 == 0)
                 a.piece (hex ("F0 7D 2B 00 10 21 F7"));
             if (i % 4 == 0)
                 pause (1);
@@ -246,10 +253,10 @@ int main()
         b.piece (hex ("F7"));
         pause (300);
         const long grown = residentKb() - before;
-        auto why = expect (fromA, std::vector<std::string> (4, "F0 7D 2B 00 10 21 F7"), "A");
+        auto why = expect (fromA, std::vector<std::string> (3, "F0 7D 2B 00 10 21 F7"), "A");
         if (why.empty())
             why = expect (fromB, {}, "B");
-        if (why.empty() && grown > 512)
+        if (why.empty() && grown > 256)
             why = "the process grew by " + std::to_string (grown) + " KB";
         return why;
     });
