@@ -261,6 +261,30 @@ int main()
         return why;
     });
 
+    // A rescan opens every source anew before it closes the old ports: the message in progress
+    // goes on, and what comes meanwhile arrives once.
+    check ("a-rescan-keeps-the-message-in-progress", [&] {
+        a.piece (hex ("F0 7D 2B 00 10 31"));
+        auto again = openAlsaMidiInput (a.client, a.port, &fromA);
+        if (again == nullptr)
+            return std::string ("the source could not be opened a second time");
+        again->start();
+        a.piece (hex ("32"));
+        b.note (66);
+        a.note (65);
+        inA->stop();
+        inA = std::move (again);
+        a.piece (hex ("F0 7D 2B 00 10 34"));
+        auto fresh = openAlsaMidiInput (a.client, a.port, &fromA);
+        if (fresh == nullptr)
+            return std::string ("the source could not be opened a third time");
+        fresh->start();
+        inA = std::move (fresh);
+        a.piece (hex ("35 F7"));
+        auto why = expect (fromA, { "90 41 64", "F0 7D 2B 00 10 34 35 F7" }, "A");
+        return why.empty() ? expect (fromB, { "90 42 64" }, "B") : why;
+    });
+
     check ("closed-and-opened-again", [&] {
         inA.reset();
         inB.reset();
