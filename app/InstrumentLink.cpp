@@ -277,6 +277,7 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
         {
             case 0x10:
             {
+                dumpPiecesHeard.fetch_add (1);
                 const int w = sysexWriteIndex.load (std::memory_order_relaxed);
                 const int next = (w + 1) & queueMask;
                 if (next == sysexReadIndex.load (std::memory_order_acquire))
@@ -337,6 +338,12 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
         default:
             return;
     }
+}
+
+void MainContentComponent::handlePartialSysexMessage (juce::MidiInput*, const juce::uint8* m, int length, double)
+{
+    if (m != nullptr && length >= 5 && m[0] == 0xF0 && m[1] == 0x7D && m[2] == 0x2B && m[4] == 0x10)
+        dumpPiecesHeard.fetch_add (1);
 }
 
 //==============================================================================
@@ -512,11 +519,12 @@ void MainContentComponent::tick()
 // No lock of ours is held here: closing a port waits for its running callback, and the callback
 // may be waiting for userSoundsLock or the sender's lock.
 //
-// The new ports are started before the old ones stop. JUCE's ALSA backend stops its one input
-// thread when its last input stops, and one started right after does not revive it: closing
-// first would leave every input deaf once the last open input had gone, say after the instrument
-// was unplugged and plugged back beside "Midi Through". A message that comes in meanwhile may
-// arrive twice; every message of the instrument's is an absolute value.
+// The new ports are started before the old ones stop. On ALSA a device that stays keeps its
+// subscription and the message it is in the middle of (a dump while another device arrives), and
+// each message arrives once. JUCE's backend elsewhere stops its one input thread when its last
+// input stops, and one started right after does not revive it: closing first would leave every
+// input deaf once the last open input had gone. A message that comes in meanwhile may arrive
+// twice there; every message of the instrument's is an absolute value.
 void MainContentComponent::rescanInputs()
 {
     auto& layer = midiPortLayer();

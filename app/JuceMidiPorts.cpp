@@ -1,5 +1,8 @@
-// The system's MIDI ports through JUCE: the one place that names its port classes.
+// The system's MIDI ports: the devices as JUCE lists them, outputs through JUCE, and on ALSA the
+// inputs through the program's own sequencer client. The one place that names JUCE's port classes.
 #include "app/MidiPorts.h"
+
+#include "app/AlsaMidiInput.h"
 
 #include <atomic>
 #if JUCE_LINUX && JUCE_ALSA
@@ -67,10 +70,20 @@ public:
     {
         if (! juce::isPositiveAndBelow (index, inputs.size()) || callback == nullptr)
             return {};
-        auto port = juce::MidiInput::openDevice (inputs.getReference (index).identifier, callback);
+        const auto id = inputs.getReference (index).identifier;
+       #if JUCE_LINUX && JUCE_ALSA
+        // JUCE's identifier is the sequencer address, "client-port". Its own input joins every
+        // device's SysEx pieces in one parser; each device's are kept apart here.
+        if (! id.containsOnly ("0123456789-") || ! id.containsChar ('-'))
+            return {};
+        return openAlsaMidiInput (id.upToFirstOccurrenceOf ("-", false, false).getIntValue(),
+                                  id.fromFirstOccurrenceOf ("-", false, false).getIntValue(), callback);
+       #else
+        auto port = juce::MidiInput::openDevice (id, callback);
         if (port == nullptr)
             return {};
         return std::make_unique<JuceInPort> (std::move (port));
+       #endif
     }
 
     std::unique_ptr<MidiOutPort> openOutput (int index) override

@@ -50,6 +50,8 @@ public:
 
     // MIDI input thread.
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    // MIDI input thread: a SysEx's bytes so far, while its pieces arrive.
+    void handlePartialSysexMessage (juce::MidiInput* source, const juce::uint8* data, int numBytesSoFar, double time) override;
     // Every 300 ms; tests call it directly.
     void timerCallback() override;
     // Commands.cpp.
@@ -83,6 +85,9 @@ public:
     int lastInputCount = 0;
     int lastOutputCount = 0;
     std::atomic<int> chosenOutput { -1 };  // written by the MIDI thread on a probe answer
+    // Pieces of sound dumps heard on any input, the last of a dump or not (MIDI thread): the
+    // instrument is answering even while no dump has come whole.
+    std::atomic<int> dumpPiecesHeard { 0 };
     bool listChanged = false;
     std::unique_ptr<MidiInPort> midiInputs[maxPorts];
     // The open outputs live in the sender, which alone sends on them.

@@ -100,6 +100,8 @@ void TransferDisplay::requestSent()
     damagedBase = main.programDumpsDamaged;
     answerLosses = main.instrumentLosses;
     answerCount = 0;
+    answerPieces = main.dumpPiecesHeard.load();
+    answerHeard = false;
     answerLastAt = clockMicroseconds();
     update();
 }
@@ -146,9 +148,12 @@ void TransferDisplay::update()
     else if (answering)
     {
         const int got = main.programDumpsTaken - answerBase;
-        if (got != answerCount)
+        const int pieces = main.dumpPiecesHeard.load();
+        if (got != answerCount || pieces != answerPieces)
         {
+            answerHeard = answerHeard || pieces != answerPieces;
             answerCount = got;
+            answerPieces = pieces;
             answerLastAt = now;
         }
         // A dump that did not parse changed nothing: only the stored ones count.
@@ -170,10 +175,10 @@ void TransferDisplay::update()
             show ("RECV " + count (stored, answerSounds), juce::String (stored) + " of " + juce::String (answerSounds)
                       + " sounds received, " + juce::String (damaged) + " damaged", shownForMs, true);
         }
-        else if (now - answerLastAt > (answerCount == 0 ? firstAnswerWait : answerQuiet))
+        else if (now - answerLastAt > (answerCount == 0 && ! answerHeard ? firstAnswerWait : answerQuiet))
         {
             answering = false;
-            if (answerCount == 0)
+            if (answerCount == 0 && ! answerHeard)
                 show ("NO ANSWER", "No answer from the Kestrane", shownForMs, true);
             else
                 show ("RECV " + count (stored, answerSounds),

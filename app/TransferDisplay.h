@@ -61,6 +61,8 @@ private:
     int damagedBase = 0;        // of those, damaged
     int answerLosses = 0;       // instrument losses before it
     int answerCount = 0;
+    int answerPieces = 0;       // pieces of dumps heard: whole or not, the instrument is answering
+    bool answerHeard = false;
     int64_t answerLastAt = 0;   // the request, then the last dump that came
 
     JUCE_DECLARE_NON_COPYABLE (TransferDisplay)

@@ -1,7 +1,11 @@
 // A Kestrane on the real MIDI system, for the sessions in the virtual machine: either a sequencer
 // client of its own or the far end of snd-virmidi's raw MIDI device (where a USB-MIDI cable would
 // put it). It writes one line per message to its log and takes cues from a FIFO:
-//   alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES]) --log FILE --cue FIFO [--silent]
+//   alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent] [--unplugged]
+// --keyboard is another device instead: a keyboard that plays notes on a sequencer port of its own
+// (it can only be read), a Note On and its Note Off every 150 ms and Active Sensing every 300 ms
+// while cued to play. --unplugged starts a sequencer client without its port, which appears on
+// the cue "plug", as a device plugged in.
 // Log lines: "<µs> ready <where>", "<µs> in <hex> <pieces> <µs of its first piece>", "<µs> out <hex>",
 // "<µs> xrun <bytes>", "<µs> note <text>"; µs on CLOCK_MONOTONIC, so that the session driver can
 // set them against its own clock. It sends no faster than a MIDI cable carries bytes (31250 baud,
@@ -9,8 +13,11 @@
 // buffer at once. --read-rate makes it read the raw device no faster than that either, as a cable
 // drains the port's buffer; "xrun" lines then count the bytes that the device dropped for want of
 // room since the line before.
-// Cues, one per line: "pc N", "cc N V", "silent", "speak", "quit". --silent answers nothing (a
-// bystander client, or an instrument not yet switched on) until "speak".
+// Cues, one per line: "pc N", "cc N V", "silent", "speak", "quit", "pieces N" (from now on each
+// message leaves in pieces of N bytes, each when the cable has carried the one before, as an
+// interface hands on what comes down the cable; 0: whole), "sounds N" (its programs become
+// variant N of its sounds, InstrumentLogic), "play" and "stop" (the keyboard). --silent answers
+// nothing (a bystander client, or an instrument not yet switched on) until "speak".
 
 #include <alsa/asoundlib.h>
 #include <algorithm>
@@ -73,28 +80,39 @@ public:
     // Reads what is there and hands every whole message to `take`.
     virtual void receive (const MidiStreamParser::Taker& take) = 0;
     virtual bool send (const MidiBytes& m) = 0;
+    // Bytes as they come down the cable: a piece of a SysEx, or whole messages.
+    virtual bool sendPiece (const uint8_t* data, size_t n, bool sysexPiece) = 0;
 };
 
 class SequencerPort : public Transport
 {
 public:
-    bool open (const char* name)
+    // A keyboard's port can only be read: it plays, and listens to nothing. Unplugged, the client
+    // has no port until plug().
+    bool open (const char* name, bool playOnly = false, bool unplugged = false)
     {
         if (snd_seq_open (&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
             return false;
         snd_seq_set_client_name (seq, name);
-        port = snd_seq_create_simple_port (seq, name,
-                                           SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
-                                               | SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
-                                               | SND_SEQ_PORT_CAP_DUPLEX,
-                                           SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
-        if (port < 0)
-            return false;
-        if (snd_midi_event_new (8192, &decoder) < 0 || snd_midi_event_new (8192, &encoder) < 0)
+        portName = name;
+        playsOnly = playOnly;
+        if ((! unplugged && ! plug()) || snd_midi_event_new (8192, &decoder) < 0 || snd_midi_event_new (8192, &encoder) < 0)
             return false;
         snd_midi_event_no_status (decoder, 1);
-        where = "seq " + std::to_string (snd_seq_client_id (seq)) + ":" + std::to_string (port);
+        where = "seq " + std::to_string (snd_seq_client_id (seq)) + ":" + (unplugged ? "unplugged" : std::to_string (port));
         return true;
+    }
+
+    std::string address() const { return std::to_string (snd_seq_client_id (seq)) + ":" + std::to_string (port); }
+
+    bool plug()
+    {
+        const unsigned caps = playsOnly ? SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ
+                                        : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ | SND_SEQ_PORT_CAP_WRITE
+                                              | SND_SEQ_PORT_CAP_SUBS_WRITE | SND_SEQ_PORT_CAP_DUPLEX;
+        if (port < 0)
+            port = snd_seq_create_simple_port (seq, portName.c_str(), caps, SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_HARDWARE);
+        return port >= 0;
     }
 
     ~SequencerPort() override
@@ -156,13 +174,21 @@ public:
             left -= used;
             if (ev.type == SND_SEQ_EVENT_NONE)
                 continue;
-            snd_seq_ev_set_source (&ev, static_cast<unsigned char> (port));
-            snd_seq_ev_set_subs (&ev);
-            snd_seq_ev_set_direct (&ev);
             if (! output (ev))
                 return false;
         }
         return true;
+    }
+
+    // A piece of a SysEx goes as one event of its own, as an interface sends what it has so far.
+    bool sendPiece (const uint8_t* data, size_t n, bool sysexPiece) override
+    {
+        if (! sysexPiece)
+            return send (MidiBytes (data, data + n));
+        snd_seq_event_t ev;
+        snd_seq_ev_clear (&ev);
+        snd_seq_ev_set_sysex (&ev, static_cast<unsigned> (n), const_cast<uint8_t*> (data));
+        return output (ev);
     }
 
     std::string where;
@@ -171,6 +197,9 @@ private:
     // A full receiver gives EAGAIN: wait for it as a cable would, but not for ever.
     bool output (snd_seq_event_t& ev)
     {
+        snd_seq_ev_set_source (&ev, static_cast<unsigned char> (port));
+        snd_seq_ev_set_subs (&ev);
+        snd_seq_ev_set_direct (&ev);
         int waits = 0;
         for (;;)
         {
@@ -193,6 +222,8 @@ private:
 
     snd_seq_t* seq = nullptr;
     int port = -1;
+    std::string portName;
+    bool playsOnly = false;
     snd_midi_event_t* decoder = nullptr;
     snd_midi_event_t* encoder = nullptr;
     MidiStreamParser parser;
@@ -267,12 +298,14 @@ public:
         reportXruns();
     }
 
-    bool send (const MidiBytes& m) override
+    bool send (const MidiBytes& m) override { return sendPiece (m.data(), m.size(), false); }
+
+    bool sendPiece (const uint8_t* data, size_t size, bool) override
     {
         size_t done = 0;
-        while (done < m.size())
+        while (done < size)
         {
-            const ssize_t n = snd_rawmidi_write (out, m.data() + done, m.size() - done);
+            const ssize_t n = snd_rawmidi_write (out, data + done, size - done);
             if (n < 0)
             {
                 logLine ("note send failed: " + std::string (snd_strerror (static_cast<int> (n))));
@@ -330,14 +363,14 @@ private:
 
 void usage()
 {
-    std::fprintf (stderr, "usage: alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES]) --log FILE --cue FIFO [--silent]\n");
+    std::fprintf (stderr, "usage: alsa_instrument (--seq NAME | --raw [DEVICE] [--read-rate BYTES] | --keyboard NAME) --log FILE --cue FIFO [--silent] [--unplugged]\n");
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    std::string seqName, rawDevice, logPath, cuePath;
-    bool raw = false, silent = false;
+    std::string seqName, rawDevice, keyboardName, logPath, cuePath;
+    bool raw = false, silent = false, unplugged = false;
     int readRate = 0;
     for (int i = 1; i < argc; ++i)
     {
@@ -351,6 +384,8 @@ int main (int argc, char** argv)
             if (hasValue)
                 rawDevice = argv[++i];
         }
+        else if (a == "--keyboard" && hasValue)
+            keyboardName = argv[++i];
         else if (a == "--read-rate" && hasValue)
             readRate = std::atoi (argv[++i]);
         else if (a == "--log" && hasValue)
@@ -359,13 +394,16 @@ int main (int argc, char** argv)
             cuePath = argv[++i];
         else if (a == "--silent")
             silent = true;
+        else if (a == "--unplugged")
+            unplugged = true;
         else
         {
             usage();
             return 2;
         }
     }
-    if ((seqName.empty() == ! raw) || logPath.empty() || cuePath.empty() || readRate < 0 || (readRate > 0 && ! raw))
+    const bool keyboard = ! keyboardName.empty();
+    if ((! seqName.empty()) + raw + keyboard != 1 || logPath.empty() || cuePath.empty() || readRate < 0 || (readRate > 0 && ! raw) || (unplugged && raw))
     {
         usage();
         return 2;
@@ -390,6 +428,7 @@ int main (int argc, char** argv)
     }
 
     std::unique_ptr<Transport> transport;
+    SequencerPort* sequencerPort = nullptr;
     std::string where;
     bool paced = false;
     if (raw)
@@ -413,7 +452,8 @@ int main (int argc, char** argv)
     else
     {
         auto s = std::make_unique<SequencerPort>();
-        if (! s->open (seqName.c_str()))
+        sequencerPort = s.get();
+        if (! s->open (keyboard ? keyboardName.c_str() : seqName.c_str(), keyboard, unplugged))
         {
             logLine ("note cannot open the sequencer");
             std::fprintf (stderr, "alsa_instrument: cannot open the sequencer\n");
@@ -423,19 +463,60 @@ int main (int argc, char** argv)
         transport = std::move (s);
     }
 
-    const InstrumentLogic logic;
+    InstrumentLogic logic;
     constexpr long long byteTimeUs = 320;
     std::deque<MidiBytes> outgoing;
     long long wireFreeAt = 0;
+    size_t pieceBytes = 0;  // 0: each message at once
+    MidiBytes leaving;      // the message whose pieces are on their way
+    size_t left = 0;        // where its next piece begins
     auto say = [&] (const MidiBytes& m) { outgoing.push_back (m); };
     auto sendDue = [&] {
-        while (! outgoing.empty() && nowUs() >= wireFreeAt)
+        while ((left < leaving.size() || ! outgoing.empty()) && nowUs() >= wireFreeAt)
         {
-            const MidiBytes m = outgoing.front();
-            outgoing.pop_front();
+            if (left >= leaving.size())
+            {
+                leaving = outgoing.front();
+                outgoing.pop_front();
+                left = 0;
+                wireFreeAt = nowUs();
+            }
+            const size_t n = pieceBytes == 0 ? leaving.size() : std::min (pieceBytes, leaving.size() - left);
+            const bool sysexPiece = pieceBytes != 0 && leaving[0] == 0xF0;
+            if (transport->sendPiece (leaving.data() + left, n, sysexPiece) && left == 0)
+                logLine ("out " + hex (leaving));
+            left += n;
+            // Each piece when the cable has carried the one before, on the message's own clock.
+            wireFreeAt += byteTimeUs * static_cast<long long> (n);
+        }
+    };
+
+    // The keyboard's playing: its next Note On, the Note Off that follows it, Active Sensing.
+    bool playing = false;
+    long long noteAt = 0, noteOffAt = 0, sensingAt = 0;
+    auto play = [&] {
+        if (! playing)
+            return;
+        const long long now = nowUs();
+        auto sendLogged = [&] (const MidiBytes& m) {
             if (transport->send (m))
                 logLine ("out " + hex (m));
-            wireFreeAt = nowUs() + byteTimeUs * static_cast<long long> (m.size());
+        };
+        if (now >= noteAt)
+        {
+            sendLogged ({ 0x90, 0x3C, 0x64 });
+            noteOffAt = noteAt + 75000;
+            noteAt += 150000;
+        }
+        if (noteOffAt != 0 && now >= noteOffAt)
+        {
+            sendLogged ({ 0x80, 0x3C, 0x00 });
+            noteOffAt = 0;
+        }
+        if (now >= sensingAt)
+        {
+            sendLogged ({ 0xFE });
+            sensingAt += 300000;
         }
     };
     const MidiStreamParser::Taker take = [&] (const MidiBytes& m, int pieces, long long startedAt) {
@@ -452,9 +533,12 @@ int main (int argc, char** argv)
         auto fds = transport->pollFds();
         const size_t midiFds = fds.size();
         fds.push_back ({ cueFd, POLLIN, 0 });
-        int wait = outgoing.empty() ? 200 : static_cast<int> (std::max (0LL, wireFreeAt - nowUs()) / 1000 + 1);
+        const bool sending = ! outgoing.empty() || left < leaving.size();
+        int wait = sending ? static_cast<int> (std::max (0LL, wireFreeAt - nowUs()) / 1000 + 1) : 200;
         if (paced)
             wait = std::min (wait, 10);
+        if (playing)
+            wait = std::min (wait, 5);
         if (poll (fds.data(), fds.size(), wait) < 0)
         {
             if (errno == EINTR)
@@ -463,6 +547,7 @@ int main (int argc, char** argv)
         }
         transport->receive (take);
         sendDue();
+        play();
 
         if ((fds[midiFds].revents & POLLIN) == 0)
             continue;
@@ -486,6 +571,27 @@ int main (int argc, char** argv)
             }
             else if (cue == "quit")
                 stopRequested = 1;
+            else if (std::sscanf (cue.c_str(), "pieces %d", &a) == 1 && a >= 0)
+            {
+                pieceBytes = static_cast<size_t> (a);
+                logLine ("note " + cue);
+            }
+            else if (std::sscanf (cue.c_str(), "sounds %d", &a) == 1 && a >= 0)
+            {
+                logic.setVariant (a);
+                logLine ("note " + cue);
+            }
+            else if (cue == "plug" && sequencerPort != nullptr)
+                logLine (sequencerPort->plug() ? "note plugged " + sequencerPort->address() : "note cannot plug");
+            else if (cue == "play" || cue == "stop")
+            {
+                if (noteOffAt != 0 && transport->send ({ 0x80, 0x3C, 0x00 }))
+                    logLine ("out 803C00");
+                playing = cue == "play";
+                noteAt = sensingAt = nowUs();
+                noteOffAt = 0;
+                logLine ("note " + cue);
+            }
             else
                 logLine ("note unknown cue: " + cue);
         }

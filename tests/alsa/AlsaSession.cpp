@@ -313,6 +313,26 @@ private:
     };
     RequestRecord requestRecord;
     int presetsDumpIntact = -1;  // of 28, in the dump set with presets; -1 when it did not run
+
+    // A Request answered in pieces at the cable's pace, while something else goes on.
+    struct PiecesAnswer
+    {
+        std::string failure;     // empty: it ran
+        int sent = 0;            // dumps that the instrument sent
+        int intact = 0;          // of 28, sent back byte for byte by the dump set with presets
+        double seconds = 0;      // from the request to the last dump's end on the cable
+        int readoutLooks = 0;    // different looks of the readout's display line meanwhile
+        bool readoutWarned = false;
+    };
+    PiecesAnswer requestInPieces (const std::function<void (int sent)>& meanwhile);
+    std::string piecesFigures (const PiecesAnswer& a) const;
+    Result requestAlongsideKeyboard();
+    Result requestWhileADeviceArrives();
+    // Another client of the instrument's program, with `args`; waits for its ready line.
+    bool startClient (Subprocess& p, InstrumentLog& log, const std::string& name, std::vector<std::string> args);
+    int soundsVariant = 0;
+    Subprocess keyboard;
+    InstrumentLog klog { work + "/keyboard.log" };
 };
 
 void Session::xEventSent()
@@ -1069,6 +1089,196 @@ Session::Result Session::programChangeThenKnob()
 }
 
 //==============================================================================
+// The instrument answers in pieces of 32 bytes, each as the cable has carried the one before
+// (10.24 ms), as an interface hands on what comes down a cable, and with sounds of a new variant,
+// so that a sound kept from an earlier request cannot pass for a stored one. A "Dump with Presets"
+// afterwards sends back what the editor stored.
+Session::PiecesAnswer Session::requestInPieces (const std::function<void (int sent)>& meanwhile)
+{
+    PiecesAnswer a;
+    logic.setVariant (++soundsVariant);
+    if (! cue (cuePath, "pieces 32") || ! cue (cuePath, "sounds " + std::to_string (soundsVariant)))
+    {
+        a.failure = "cannot cue the instrument";
+        return a;
+    }
+    if (screen.width() == 0 && ! screen.open ("/tmp/xvfb/Xvfb_screen0"))
+    {
+        a.failure = "cannot read the screen from /tmp/xvfb/Xvfb_screen0";
+        return a;
+    }
+    sleepMs (300);
+    const size_t from = ilog.messages.size();
+    const long long askedAt = monotonicUs();
+    click (inPage (place::reqSet));
+    auto sentDumps = [&] {
+        int n = 0;
+        long long lastAt = 0;
+        for (size_t i = from; i < ilog.messages.size(); ++i)
+            if (! ilog.messages[i].incoming && isSoundDump (ilog.messages[i].bytes))
+            {
+                ++n;
+                lastAt = ilog.messages[i].timeUs;
+            }
+        a.seconds = (lastAt + soundDumpLength * 1000000LL / cableBytesPerSecond - askedAt) / 1e6;
+        return n;
+    };
+    // The readout's display line, read every 50 ms from its first answer (whatever the step
+    // before left there is gone by then) until the last answer has been taken.
+    if (! waitFor ([&] { return ! received (from, [] (const MidiBytes& m) { return m == soundRequest; }).empty(); }, 20000))
+    {
+        a.failure = "no sound request arrived after a click on \"ReqSet\" (received: " + receivedList (from) + ")";
+        return a;
+    }
+    sleepMs (200);
+    const Rect r = place::readout.offset (window.x, window.y);
+    std::vector<uint64_t> looks;
+    long long endAt = 0;
+    const long long limit = monotonicUs() + 60000000;
+    while (monotonicUs() < limit && (endAt == 0 || monotonicUs() < endAt))
+    {
+        ilog.poll();
+        blog.poll();
+        klog.poll();
+        a.sent = sentDumps();
+        meanwhile (a.sent);
+        const uint64_t d = screen.digest (r.x, r.y, r.w, r.h);
+        if (std::find (looks.begin(), looks.end(), d) == looks.end())
+            looks.push_back (d);
+        a.readoutWarned = a.readoutWarned || screen.countNear (r.x, r.y, r.w, r.h, 0xF0643C, 40) >= 20;
+        if (a.sent == 28 && endAt == 0)
+            endAt = monotonicUs() + 1500000;  // the last one on the cable, then the timer's tick
+        sleepMs (50);
+    }
+    a.readoutLooks = static_cast<int> (looks.size());
+    if (a.sent != 28)
+    {
+        a.failure = "the instrument sent " + std::to_string (a.sent) + " of its 28 dumps";
+        return a;
+    }
+
+    size_t backFrom = ilog.messages.size();
+    long long backAskedAt = monotonicUs();
+    auto why = askDumpSet (true);
+    if (! why.empty())
+    {
+        // Fewer than 28 came: the editor holds its buttons until it has heard nothing for 3 s.
+        backFrom = ilog.messages.size();
+        backAskedAt = monotonicUs();
+        why = askDumpSet (true);
+    }
+    if (! why.empty())
+    {
+        a.failure = "the dump set with presets: " + why;
+        return a;
+    }
+    std::vector<LoggedMessage> back;
+    waitFor ([&] {
+        back.clear();
+        for (auto& m : incomingSince (ilog, backFrom))
+            if (startsProgramDump (m.bytes) && m.startedUs > backAskedAt)
+                back.push_back (m);
+        return back.size() >= 28;
+    }, 40000);
+    for (size_t k = 0; k < back.size(); ++k)
+        a.intact += back[k].bytes == logic.programs()[std::min<size_t> (k, 27)];
+    return a;
+}
+
+bool Session::startClient (Subprocess& p, InstrumentLog& log, const std::string& name, std::vector<std::string> args)
+{
+    args.insert (args.begin(), opt.instrument);
+    args.insert (args.end(), { "--log", work + "/" + name + ".log" });
+    log.poll();
+    const int readyBefore = log.readyCount;
+    if (! p.start (args, opt.out + "/alsa-" + opt.mode + "-" + name + ".err"))
+        return false;
+    return waitFor ([&] { log.poll(); return log.readyCount > readyBefore || ! p.running(); }, 20000) && p.running();
+}
+
+std::string Session::piecesFigures (const PiecesAnswer& a) const
+{
+    char b[200];
+    std::snprintf (b, sizeof (b), "%d of 28 stored intact; 28 dumps in pieces of 32 bytes in %.1f s; the readout showed %d looks%s",
+                   a.intact, a.seconds, a.readoutLooks, a.readoutWarned ? ", one in the warning colour" : ", none in the warning colour");
+    return b;
+}
+
+// Alone: nothing but the instrument's pieces come in.
+// With a keyboard on a port of its own playing a Note On and Off every 150 ms and Active Sensing
+// every 300 ms: its messages come between the pieces of every dump, and the readout counts the
+// dumps all along (29 looks, 00 to 28, never "No answer" in the warning colour).
+Session::Result Session::requestAlongsideKeyboard()
+{
+    const std::string fifo = work + "/keyboard-cue";
+    unlink (fifo.c_str());
+    if (mkfifo (fifo.c_str(), 0600) != 0)
+        return fail ("cannot make the FIFO " + fifo);
+    if (! startClient (keyboard, klog, "keyboard", { "--keyboard", "Keyboard", "--cue", fifo }))
+        return fail ("the keyboard did not start");
+    sleepMs (1500);  // the editor's rescan opens its port
+    const size_t playedFrom = klog.messages.size();
+    cue (fifo, "play");
+    const auto a = requestInPieces ([] (int) {});
+    cue (fifo, "stop");
+    klog.poll();
+    int notes = 0, sensing = 0;
+    for (size_t i = playedFrom; i < klog.messages.size(); ++i)
+    {
+        notes += klog.messages[i].bytes[0] == 0x90;
+        sensing += klog.messages[i].bytes == MidiBytes { 0xFE };
+    }
+    cue (fifo, "quit");
+    keyboard.stop (5000);
+    if (! a.failure.empty())
+        return fail (a.failure);
+    const std::string figures = piecesFigures (a) + "; the keyboard played " + std::to_string (notes) + " notes and "
+                                + std::to_string (sensing) + " Active Sensing meanwhile";
+    if (a.intact != 28 || a.readoutWarned || a.readoutLooks < 28 || notes < 50)
+        return fail (figures);
+    return pass (figures);
+}
+
+// A client's port appears 110 ms into the fourth dump: the editor opens it and probes every output
+// at its next tick (within 300 ms), and "Midi Through" echoes the probe into the editor in the
+// middle of that dump, after its first piece (an interface hands on 256 bytes, 82 ms of the
+// cable) and before its last (425 ms).
+Session::Result Session::requestWhileADeviceArrives()
+{
+    if (bystander.running())
+    {
+        cue (bystanderCuePath, "quit");
+        bystander.stop (5000);
+        waitQuiet (1500, 20000);
+    }
+    if (! startClient (bystander, blog, "bystander", { "--seq", "Bystander", "--silent", "--unplugged", "--cue", bystanderCuePath }))
+        return fail ("the second client did not start");
+    const size_t probesFrom = ilog.messages.size();
+    long long pluggedAfterUs = -1;
+    const auto a = requestInPieces ([&] (int sent) {
+        if (sent < 4 || pluggedAfterUs >= 0)
+            return;
+        long long fourthAt = 0;
+        for (size_t i = ilog.messages.size(); i-- > probesFrom && fourthAt == 0;)
+            if (! ilog.messages[i].incoming && isSoundDump (ilog.messages[i].bytes))
+                fourthAt = ilog.messages[i].timeUs;
+        sleepMs (static_cast<int> (std::max (0LL, fourthAt + 110000 - monotonicUs()) / 1000));
+        cue (bystanderCuePath, "plug");
+        pluggedAfterUs = monotonicUs() - fourthAt;
+    });
+    const size_t probes = received (probesFrom, [] (const MidiBytes& m) { return kestraneCommand (m) == kestrane::probe; }).size();
+    cue (bystanderCuePath, "quit");
+    bystander.stop (5000);
+    if (! a.failure.empty())
+        return fail (a.failure);
+    const std::string figures = piecesFigures (a) + "; the second client's port came " + std::to_string (pluggedAfterUs / 1000)
+                                + " ms into the fourth dump, " + std::to_string (probes) + " probes reached the instrument";
+    if (a.intact != 28 || probes == 0)
+        return fail (figures + (probes == 0 ? ": the editor did not probe again" : ""));
+    return pass (figures);
+}
+
+//==============================================================================
 // The look of "Up" with the pointer off and on it, read from the screen once the window is quiet.
 bool Session::learnHoverLooks (std::string& why)
 {
@@ -1348,6 +1558,13 @@ int Session::run()
         step ("window-answers-during-dump-set", false, [&] { return windowAnswers ("dump set"); });
         step ("request-answer", false, [&] { return requestAnswer(); });
         step ("replug-during-dump-set", false, [&] { return replugDuringDumpSet(); });
+        step ("request-in-pieces", false, [&] {
+            const auto a = requestInPieces ([] (int) {});
+            return ! a.failure.empty() ? fail (a.failure) : a.intact == 28 ? pass (piecesFigures (a)) : fail (piecesFigures (a));
+        });
+        step ("request-while-a-keyboard-plays", false, [&] { return requestAlongsideKeyboard(); });
+        step ("request-while-a-device-arrives", false, [&] { return requestWhileADeviceArrives(); });
+        cue (cuePath, "pieces 0");
         step ("quick-selection", false, [&] { return quickSelection(); });
         step ("program-change-then-knob", false, [&] { return programChangeThenKnob(); });
     }

@@ -19,6 +19,9 @@ public:
     // Its programs 0..27 as 1330-byte dumps under their own program numbers. They are not the
     // editor's factory sounds, so a sound that the editor sends back shows where it came from.
     const std::vector<MidiBytes>& programs() const { return sounds; }
+    // Variant n of its sounds (0 at first): each program's first Model knob elsewhere, so that
+    // the sounds of one request can be told from those of the one before.
+    void setVariant (int n);
     const MidiBytes& globalDump() const { return global; }
 
     // The answers to one message from the editor, in the order they go out.

@@ -102,6 +102,28 @@ TEST (AlsaInstrument, AnswersTheSoundRequestWith28DumpsThatAreNotTheFactorySound
     }
 }
 
+// Another variant of its sounds: every program well-formed and under its own number, and none
+// the same as in the variant before, so that a sound kept from an earlier request shows.
+TEST (AlsaInstrument, EachVariantOfItsSoundsDiffersInEveryProgram)
+{
+    InstrumentLogic kestrane;
+    for (int variant = 1; variant <= 3; ++variant)
+    {
+        const auto before = kestrane.programs();
+        kestrane.setVariant (variant);
+        const auto a = kestrane.answer ({ 0xF0, 0x7D, 0x2B, 0x7F, 0x00, 0x7F, 0xF7 });
+        ASSERT_EQ (a.size(), 28u);
+        for (int p = 0; p < 28; ++p)
+        {
+            const MidiBytes& d = a[static_cast<size_t> (p)];
+            SoundRecord r;
+            initSoundRecord (&r);
+            EXPECT_EQ (parseSoundDump (&r, d.data()), p) << "variant " << variant;
+            EXPECT_NE (d, before[static_cast<size_t> (p)]) << "variant " << variant << ", program " << p;
+        }
+    }
+}
+
 // The session drags a Model knob on program 5's page and has a Program Change to program 3 show
 // another engine's page.
 TEST (AlsaInstrument, Program5IsAModelSoundAndProgram3IsNot)

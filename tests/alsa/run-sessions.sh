@@ -24,6 +24,11 @@ for mode in ${KE_SESSIONS:-seq virmidi wire}; do
     [ "$rc" -ne 0 ] && failed=$((failed + rc))
 done
 
+# The editor's own MIDI input on its own, with sources of its own that send in pieces.
+"$tools/alsa_input_check"
+rc=$?
+[ "$rc" -ne 0 ] && failed=$((failed + rc))
+
 if [ "$failed" -ne 0 ]; then
     echo "alsa sessions: $failed step(s) failed"
     exit 1

@@ -399,6 +399,30 @@ TEST_F (LinkSender, TheDisplayCountsTheRequestsAnswerAndSaysHowItEnded)
     }
 }
 
+// Pieces of dumps arriving, none of them whole: the instrument is answering, so the readout goes
+// on counting and at the end says how many came, not that it did not answer.
+TEST_F (LinkSender, PiecesOfDumpsAreAnAnswerEvenWhenNoneComesWhole)
+{
+    startConnected();
+    runClock (1000 * ms, false);
+    kestrane->programs.clear();  // it answers nothing whole
+    main->requestSounds();
+    MidiBytes soFar = { 0xF0, 0x7D, 0x2B, 0x00, 0x10, 0x05 };
+    for (int i = 0; i < 20; ++i)
+    {
+        soFar.resize (soFar.size() + 64, 0x11);
+        ports.deliverPartialSysex (ports.inputIdAt (0), soFar.data(), static_cast<int> (soFar.size()));
+        runClock (300 * ms);
+    }
+    EXPECT_EQ (display().lcdText(), "RECV 00/28");
+    EXPECT_EQ (display().lineText(), "Receiving sound 1 of 28 from the Kestrane");
+    EXPECT_TRUE (display().busy());
+    runClock (3500 * ms);
+    EXPECT_EQ (display().lcdText(), "RECV 00/28");
+    EXPECT_EQ (display().lineText(), "Only 0 of 28 sounds came");
+    EXPECT_FALSE (display().busy());
+}
+
 TEST_F (LinkSender, ARequestsAnswerCutShortIsSaidSo)
 {
     startConnected();

@@ -263,6 +263,19 @@ bool FakeMidiPorts::deliver (int id, const uint8_t* bytes, int length)
 {
     if (bytes == nullptr || length <= 0)
         return false;
+    const juce::MidiMessage message (bytes, length, 0.0);
+    return toStartedInputs (id, [&] (juce::MidiInputCallback* cb) { cb->handleIncomingMidiMessage (nullptr, message); });
+}
+
+bool FakeMidiPorts::deliverPartialSysex (int id, const uint8_t* bytes, int length)
+{
+    if (bytes == nullptr || length <= 0)
+        return false;
+    return toStartedInputs (id, [&] (juce::MidiInputCallback* cb) { cb->handlePartialSysexMessage (nullptr, bytes, length, 0.0); });
+}
+
+bool FakeMidiPorts::toStartedInputs (int id, const std::function<void (juce::MidiInputCallback*)>& call)
+{
     std::lock_guard<std::recursive_mutex> b (state->backend);
     std::vector<FakeInPort*> targets;
     {
@@ -275,9 +288,8 @@ bool FakeMidiPorts::deliver (int id, const uint8_t* bytes, int length)
             if (p->started)
                 targets.push_back (p);
     }
-    const juce::MidiMessage message (bytes, length, 0.0);
     for (auto* p : targets)
-        p->callback->handleIncomingMidiMessage (nullptr, message);
+        call (p->callback);
     return ! targets.empty();
 }
 

@@ -50,6 +50,8 @@ public:
     // Hands a message to the editor through input device `deviceId`, on the calling thread,
     // as the backend's input thread would. False when that input is not open and started.
     bool deliver (int inputDeviceId, const uint8_t* bytes, int length);
+    // A SysEx's bytes so far, while its pieces arrive, as the backend reports them.
+    bool deliverPartialSysex (int inputDeviceId, const uint8_t* bytes, int length);
 
     // What the editor did.
     std::vector<MidiBytes> sentTo (int outputDeviceId) const;   // in order
@@ -84,6 +86,7 @@ public:
     struct State;
 
 private:
+    bool toStartedInputs (int inputDeviceId, const std::function<void (juce::MidiInputCallback*)>& call);
     std::shared_ptr<State> state;
 };
 
