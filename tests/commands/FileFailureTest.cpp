@@ -11,16 +11,6 @@
 
 namespace
 {
-std::vector<juce::AlertWindow*> openBoxes()
-{
-    std::vector<juce::AlertWindow*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
-            boxes.push_back (box);
-    return boxes;
-}
-
 void closeBoxes()
 {
     for (auto* box : openBoxes())

@@ -1,0 +1,34 @@
+// A program that shows a window and at once opens the save dialog over it, as "Save K lib..."
+// does; "quit" as its argument makes it quit 1.5 s later, with the dialog still open.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/FileDialogs.h"
+
+class DialogChild : public juce::JUCEApplication
+{
+public:
+    const juce::String getApplicationName() override { return "ke_dialog_child"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& arguments) override
+    {
+        window = std::make_unique<juce::DocumentWindow> ("K-Editor", juce::Colours::grey, juce::DocumentWindow::allButtons);
+        window->setUsingNativeTitleBar (true);
+        window->setSize (400, 300);
+        window->setVisible (true);
+        if (arguments.trim() == "quit")
+            juce::Timer::callAfterDelay (1500, [] { quit(); });
+        juce::MessageManager::callAsync ([] {
+            FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
+            quit();
+        });
+    }
+
+    void shutdown() override { window.reset(); }
+
+private:
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+START_JUCE_APPLICATION (DialogChild)
