@@ -1,5 +1,6 @@
 #include "app/FileDialogs.h"
 #include "app/DialogProcess.h"
+#include "app/DialogWindowTie.h"
 #include "app/FileFailureBox.h"
 
 #include <cctype>
@@ -193,9 +194,14 @@ std::string runDesktopChooser (const std::string& program, bool kde, bool save, 
         return {};
     {
         const WindowHold hold (top);
-        while (run.poll (0))
+        DialogWindowTie tie (top != nullptr ? (unsigned long) (juce::pointer_sized_uint) top->getWindowHandle() : 0, run.pid());
+        for (int turn = 1; run.poll (0); ++turn)
+        {
             if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (20))
                 return {};  // the program quits; the dialog goes with it
+            if (turn % 5 == 0)
+                tie.tieNewWindows();
+        }
     }
     return dialogAnswer (run, save);
 }

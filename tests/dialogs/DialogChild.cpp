@@ -1,5 +1,6 @@
 // A program that shows a window and at once opens the save dialog over it, as "Save K lib..."
-// does; "quit" as its argument makes it quit 1.5 s later, with the dialog still open.
+// does, and quits 2 s after the dialog has ended; "quit" as its argument makes it quit 1.5 s
+// after its start, with the dialog still open.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/FileDialogs.h"
@@ -15,13 +16,13 @@ public:
     {
         window = std::make_unique<juce::DocumentWindow> ("K-Editor", juce::Colours::grey, juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar (true);
-        window->setSize (400, 300);
+        window->setBounds (0, 0, 1200, 950);
         window->setVisible (true);
         if (arguments.trim() == "quit")
             juce::Timer::callAfterDelay (1500, [] { quit(); });
         juce::MessageManager::callAsync ([] {
             FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
-            quit();
+            juce::Timer::callAfterDelay (2000, [] { quit(); });
         });
     }
 
