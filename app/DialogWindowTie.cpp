@@ -60,7 +60,7 @@ void windowsOf (Display* d, Window parent, Atom pidAtom, pid_t pid, int depth, s
 
 DialogWindowTie::DialogWindowTie (unsigned long mainWindow, pid_t dialog) : main (mainWindow), pid (dialog)
 {
-    if (main == 0 || pid <= 0)
+    if (main == 0)
         return;
     auto* d = XOpenDisplay (nullptr);
     if (d == nullptr)
@@ -102,7 +102,7 @@ DialogWindowTie::~DialogWindowTie()
 void DialogWindowTie::tieNewWindows()
 {
     auto* d = static_cast<Display*> (display);
-    if (d == nullptr)
+    if (d == nullptr || pid <= 0)
         return;
     const QuietErrors quiet (d);
     std::vector<Window> windows;

@@ -12,6 +12,7 @@
 class DialogWindowTie
 {
 public:
+    // A `dialog` of 0: one of this program's own, whose windows JUCE keeps above; only drops are refused.
     DialogWindowTie (unsigned long mainWindow, pid_t dialog);
     ~DialogWindowTie();
 

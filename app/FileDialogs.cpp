@@ -137,6 +137,11 @@ private:
     juce::FileBrowserComponent& browser;
 };
 
+unsigned long handleOf (juce::Component* window)
+{
+    return window != nullptr ? (unsigned long) (juce::pointer_sized_uint) window->getWindowHandle() : 0;
+}
+
 // What a dialog program's run comes to. Only a clean exit after one absolute path ended by a
 // newline is an answer; a path with a NUL or one that is not absolute is told to the user, as the
 // dialog seemed to answer; everything else (a cancel, a crash, a kill, a stray line) is a cancel.
@@ -194,7 +199,7 @@ std::string runDesktopChooser (const std::string& program, bool kde, bool save, 
         return {};
     {
         const WindowHold hold (top);
-        DialogWindowTie tie (top != nullptr ? (unsigned long) (juce::pointer_sized_uint) top->getWindowHandle() : 0, run.pid());
+        DialogWindowTie tie (handleOf (top), run.pid());
         for (int turn = 1; run.poll (0); ++turn)
         {
             if (! juce::MessageManager::getInstance()->runDispatchLoopUntil (20))
@@ -228,6 +233,7 @@ std::string choose (bool save, const juce::String& title, const juce::String& pa
     juce::FileChooserDialogBox box (title, {}, browser, save, browser.findColour (juce::AlertWindow::backgroundColourId));
     const PickedFile picked (box, browser);
     box.centreWithDefaultSize (mainWindow());
+    const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
     if (box.runModalLoop() == 0)
         return {};
     return picked.answer();
@@ -371,6 +377,7 @@ std::string FileDialogs::chooseFileToSave (const juce::String& title, const juce
         return typed;
     // The chooser asked about the name as typed; the one with the extension may be taken.
     const std::string file = typed + extension;
+    const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
     if (::access (file.c_str(), F_OK) == 0
         && ! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
                                                  "There's already a file called: " + pathForDisplay (file)
@@ -382,6 +389,7 @@ std::string FileDialogs::chooseFileToSave (const juce::String& title, const juce
 
 int FileDialogs::askSoundsetDump()
 {
+    const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
     return juce::AlertWindow::showYesNoCancelBox (juce::MessageBoxIconType::NoIcon,
                                                   "Dump Kestrane Soundset",
                                                   "Sure? This will overwrite sounds in your Kestrane!",

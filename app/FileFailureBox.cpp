@@ -68,9 +68,13 @@ int screenArea (bool wide)
     return screen == nullptr ? (wide ? 1024 : 768) : wide ? screen->userArea.getWidth() : screen->userArea.getHeight();
 }
 
+// JUCE's message box keeps the first 2048 characters of its text, wherever they end.
+constexpr int maxText = 2048;
+
 // The box as JUCE's message box makes it, centred over the main window, with the longest text of
 // `textNaming` (the first n of `count` items named) whose box is no taller than the main window
-// and the screen: JUCE cuts a taller box's text off wherever it reaches the screen's bottom. The
+// and the screen (JUCE cuts a taller box's text off wherever it reaches the screen's bottom), and
+// that JUCE keeps whole. The
 // box grows with its widest line up to 0.7 of the screen's width, and breaks lines at blanks
 // only: each name is shortened to stay inside that.
 void show (const juce::String& title, const std::function<juce::String (int, float)>& textNaming, int count = 1)
@@ -86,8 +90,9 @@ void show (const juce::String& title, const std::function<juce::String (int, flo
     for (int low = 1, high = count; low <= high;)
     {
         const int n = (low + high) / 2;
-        auto candidate = makeBox (title, textNaming (n, nameWidth), window);
-        if (candidate->getHeight() < budget || n == 1)
+        const auto text = textNaming (n, nameWidth);
+        auto candidate = makeBox (title, text, window);
+        if ((candidate->getHeight() < budget && text.length() <= maxText) || n == 1)
         {
             box = std::move (candidate);
             low = n + 1;
