@@ -377,12 +377,13 @@ std::string FileDialogs::chooseFileToSave (const juce::String& title, const juce
         return typed;
     // The chooser asked about the name as typed; the one with the extension may be taken.
     const std::string file = typed + extension;
+    if (::access (file.c_str(), F_OK) != 0)
+        return file;
     const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
-    if (::access (file.c_str(), F_OK) == 0
-        && ! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
-                                                 "There's already a file called: " + pathForDisplay (file)
-                                                     + "\n\nAre you sure you want to overwrite it?",
-                                                 "Overwrite", "Cancel", mainWindow(), nullptr))
+    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                              "There's already a file called: " + pathForDisplay (file)
+                                                  + "\n\nAre you sure you want to overwrite it?",
+                                              "Overwrite", "Cancel", mainWindow(), nullptr))
         return {};
     return file;
 }
