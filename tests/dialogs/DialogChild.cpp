@@ -19,17 +19,27 @@ public:
         window->setBounds (0, 0, 1200, 950);
         window->setVisible (true);
         if (arguments.trim() == "quit")
-            juce::Timer::callAfterDelay (1500, [] { quit(); });
-        juce::MessageManager::callAsync ([] {
+            quitter.startTimer (1500);
+        juce::MessageManager::callAsync ([this] {
             FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
-            juce::Timer::callAfterDelay (2000, [] { quit(); });
+            quitter.startTimer (2000);
         });
     }
 
     void shutdown() override { window.reset(); }
 
 private:
+    struct Quitter : juce::Timer
+    {
+        void timerCallback() override
+        {
+            stopTimer();
+            quit();
+        }
+    };
+
     std::unique_ptr<juce::DocumentWindow> window;
+    Quitter quitter;
 };
 
 START_JUCE_APPLICATION (DialogChild)
