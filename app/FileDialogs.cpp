@@ -211,6 +211,18 @@ std::string runDesktopChooser (const std::string& program, bool kde, bool save, 
     return dialogAnswer (run, save);
 }
 
+// True unless the file exists and the user would rather not overwrite it.
+bool mayOverwrite (const std::string& file)
+{
+    if (::access (file.c_str(), F_OK) != 0)
+        return true;
+    const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
+    return juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
+                                               "There's already a file called: " + pathForDisplay (file)
+                                                   + "\n\nAre you sure you want to overwrite it?",
+                                               "Overwrite", "Cancel", mainWindow(), nullptr);
+}
+
 // The desktop's chooser as JUCE picks it (kdialog in a KDE session or without zenity), or JUCE's
 // own where there is neither.
 std::string choose (bool save, const juce::String& title, const juce::String& patterns)
@@ -236,7 +248,12 @@ std::string choose (bool save, const juce::String& title, const juce::String& pa
     const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
     if (box.runModalLoop() == 0)
         return {};
-    return picked.answer();
+    // The box asked before overwriting the file its name field names; a file picked in the list
+    // whose name the field does not hold was not asked about.
+    const std::string answer = picked.answer();
+    if (save && answer != pathBytes (browser.getSelectedFile (0).getFullPathName()) && ! mayOverwrite (answer))
+        return {};
+    return answer;
 }
 } // namespace
 
@@ -274,7 +291,7 @@ extern "C" struct dirent* readdir (DIR* folder)
     using Next = struct dirent* (*) (DIR*);
     static const auto next = reinterpret_cast<Next> (::dlsym (RTLD_NEXT, "readdir"));
     struct dirent* entry = nullptr;
-    while ((entry = next (folder)) != nullptr && ! juceHoldsName (entry->d_name))
+    while (next != nullptr && (entry = next (folder)) != nullptr && ! juceHoldsName (entry->d_name))
     {
     }
     return entry;
@@ -377,15 +394,7 @@ std::string FileDialogs::chooseFileToSave (const juce::String& title, const juce
         return typed;
     // The chooser asked about the name as typed; the one with the extension may be taken.
     const std::string file = typed + extension;
-    if (::access (file.c_str(), F_OK) != 0)
-        return file;
-    const DialogWindowTie dropsRefused (handleOf (mainWindow()), 0);
-    if (! juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::WarningIcon, "File already exists",
-                                              "There's already a file called: " + pathForDisplay (file)
-                                                  + "\n\nAre you sure you want to overwrite it?",
-                                              "Overwrite", "Cancel", mainWindow(), nullptr))
-        return {};
-    return file;
+    return mayOverwrite (file) ? file : std::string();
 }
 
 int FileDialogs::askSoundsetDump()

@@ -223,11 +223,20 @@ struct FallbackOpen : WithLook, juce::Timer
     TempFolder temp;
     bool picked = false;
     int ticks = 0;
+    juce::String overwriteAnswer;  // the button pressed if asked about an existing file
+    bool askedAboutOverwrite = false;
 
     static void SetUpTestSuite() { FallbackSave::SetUpTestSuite(); }
 
     void timerCallback() override
     {
+        if (auto* alert = findWindow<juce::AlertWindow>())
+        {
+            askedAboutOverwrite = true;
+            if (auto* button = buttonLabelled (*alert, overwriteAnswer))
+                button->triggerClick();
+            return;
+        }
         auto* dialog = findWindow<juce::FileChooserDialogBox>();
         if (dialog == nullptr)
             return;
@@ -237,7 +246,7 @@ struct FallbackOpen : WithLook, juce::Timer
                 cancel->triggerClick();
         auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
         auto* list = findChild<juce::FileListComponent> (*dialog);
-        auto* open = buttonLabelled (*dialog, "Open");
+        auto* open = buttonLabelled (*dialog, browser != nullptr && browser->isSaveMode() ? "Save" : "Open");
         if (browser == nullptr || list == nullptr || open == nullptr)
             return;
         if (browser->getRoot() != temp.folder)
@@ -296,4 +305,27 @@ TEST (JuceListedNames, OnlyNamesJuceHoldsAsTheirBytes)
     };
     for (const auto& c : cases)
         EXPECT_EQ (juceHoldsName (c.name), c.held) << pathForDisplay (c.name);
+}
+
+// A save onto a file picked in the list whose name is not UTF-8: the box did not ask about it (its
+// name field holds another name), so the save asks before writing over it.
+TEST_F (FallbackOpen, AFilePickedToSaveOverIsAskedAbout)
+{
+    const std::string path = pathBytes (temp.folder.getFullPathName()) + "/Kl\xE4nge \xE9t\xE9.ksx";
+    const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+    for (const char* answer : { "Cancel", "Overwrite" })
+    {
+        SCOPED_TRACE (answer);
+        picked = false;
+        ticks = 0;
+        askedAboutOverwrite = false;
+        overwriteAnswer = answer;
+        startTimer (100);
+        const auto chosen = FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
+        stopTimer();
+        EXPECT_TRUE (askedAboutOverwrite);
+        EXPECT_EQ (chosen, juce::String (answer) == "Overwrite" ? path : "");
+    }
 }
