@@ -17,9 +17,10 @@ BUILD_PACKAGES := build-essential cmake ninja-build pkg-config \
 # What running it needs besides the libraries above: zenity gives the file dialogs of the desktop.
 RUN_PACKAGES := zenity
 # fontconfig-config: /etc/fonts/fonts.conf, where JUCE finds the font folders for the faces that
-# tests make through JUCE itself (to compare the compiled-in faces with).
+# tests make through JUCE itself (to compare the compiled-in faces with). openbox: the window
+# manager under which the desktop's dialog must stay above the main window.
 TEST_PACKAGES := libgtest-dev libgmock-dev googletest libbenchmark-dev \
-	xvfb xauth xdotool imagemagick tesseract-ocr tesseract-ocr-eng fontconfig-config
+	xvfb xauth xdotool imagemagick tesseract-ocr tesseract-ocr-eng fontconfig-config openbox
 CI_PACKAGES := clang libclang-rt-14-dev
 VM_PACKAGES := qemu-system-x86 debootstrap cpio xz-utils zstd
 FRESH_PACKAGES := debootstrap git xvfb xdotool

@@ -27,9 +27,18 @@ FileDialogs& fileDialogs();
 // Null puts the desktop's dialogs back.
 void setFileDialogs (FileDialogs* replacement);
 
+// The program's main window, over which its boxes and dialogs stand; null before it shows.
+juce::TopLevelWindow* mainWindow();
+
 // A path's bytes as JUCE text, byte for byte (JUCE's own conversions would rewrite bytes that are
 // not UTF-8), and back.
 juce::String pathText (const std::string& bytes);
 std::string pathBytes (const juce::String& text);
+// Whether the path's last part matches one of the ';'-separated patterns ("*.ksx;*.mid"), in any
+// case, compared as bytes.
+bool nameMatches (const std::string& path, const juce::String& patterns);
+// Whether JUCE holds the file name (no folder) as its bytes: where it does not, its folder
+// listings leave the file out.
+bool juceHoldsName (const char* name);
 // A path's bytes as a person reads them: UTF-8 where they are, Latin-1 where they are not.
 juce::String pathForDisplay (const std::string& bytes);

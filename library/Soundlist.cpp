@@ -18,7 +18,7 @@ namespace
 const juce::uint32 rowFills[4] = { 0x0AFFFFFF, 0x40000000, 0xFFEFD531, 0xE4EFD531 };
 const juce::uint32 textColour = 0xFFD9D6CC;
 const juce::uint32 boxOutline = 0xFF806040;
-const char* const fileExtensions = "mid;MID;xls;XLS;KSX;ksx";
+const char* const filePatterns = "*.mid;*.xls;*.ksx";
 constexpr int nameLength = 18;
 
 juce::String recordName (const SoundRecord& r)
@@ -437,7 +437,8 @@ bool Soundlist::isInterestedInFileDrag (const juce::StringArray& files)
 {
     if (files.isEmpty())
         return false;
-    return juce::File::createFileWithoutCheckingPath (files[0]).hasFileExtension (fileExtensions);
+    // On the name's bytes: JUCE's own test miscounts a name that is not UTF-8.
+    return nameMatches (pathBytes (files[0]), filePatterns);
 }
 
 bool Soundlist::keyPressed (const juce::KeyPress& key)

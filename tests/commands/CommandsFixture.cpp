@@ -135,3 +135,13 @@ SoundRecord renamed (const SoundRecord& base, const char* name)
     setSoundName (&r, name);
     return r;
 }
+
+std::vector<juce::AlertWindow*> openBoxes()
+{
+    std::vector<juce::AlertWindow*> boxes;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
+            boxes.push_back (box);
+    return boxes;
+}

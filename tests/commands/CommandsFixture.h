@@ -67,3 +67,5 @@ void selectOnly (SoundVector& list, std::initializer_list<int> indices);
 juce::String nameOf (const SoundRecord& r);
 // A sound unlike any of the factory set: a copy of `base` with another name.
 SoundRecord renamed (const SoundRecord& base, const char* name);
+// The message boxes on screen.
+std::vector<juce::AlertWindow*> openBoxes();

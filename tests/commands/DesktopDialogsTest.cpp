@@ -3,6 +3,7 @@
 // with xdotool while it is open), the main component in a real window.
 #include "tests/commands/CommandsFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -28,6 +29,11 @@ if [ "$n" = 1 ]; then
 fi
 sleep 0.3
 cat "$KE_ZENITY_DIR/answer"
+case "$KE_ZENITY_END" in
+  kill) kill -9 $$ ;;
+  exit*) exit ${KE_ZENITY_END#exit} ;;
+  flood) yes aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa | head -c 100000; exec sleep 30 ;;
+esac
 )";
 
 juce::Button* buttonWithCommand (juce::Component& parent, int id)
@@ -62,6 +68,7 @@ struct DesktopDialogs : CommandsTest
         ::setenv ("PATH", (tools.getFullPathName().toStdString() + ":" + oldPath).c_str(), 1);
         ::setenv ("KE_ZENITY_DIR", tools.getFullPathName().toRawUTF8(), 1);
         ::unsetenv ("KE_ZENITY_CLICKS");
+        ::unsetenv ("KE_ZENITY_END");
         ::unsetenv ("KDE_FULL_SESSION");
 
         window = std::make_unique<juce::DocumentWindow> ("K-Editor", juce::Colours::lightgrey, juce::DocumentWindow::allButtons);
@@ -82,8 +89,12 @@ struct DesktopDialogs : CommandsTest
 
     void answer (const std::string& bytes)
     {
-        const std::string file = tools.getChildFile ("answer").getFullPathName().toStdString();
-        writeBytes (file, bytes + "\n");
+        answerExactly (bytes + "\n");
+    }
+
+    void answerExactly (const std::string& bytes)
+    {
+        writeBytes (tools.getChildFile ("answer").getFullPathName().toStdString(), bytes);
     }
 
     static void writeBytes (const std::string& path, const std::string& bytes)
@@ -176,4 +187,93 @@ TEST_F (DesktopDialogs, TypedNamesGetTheExtension)
         EXPECT_TRUE (exists (folderBytes() + "/" + c.saved));
     }
     EXPECT_FALSE (exists (folderBytes() + "/Gig v1.2"));
+}
+
+namespace
+{
+// Every name under the folder but the fake dialog's own, as bytes.
+std::vector<std::string> namesUnder (const juce::File& folder, const juce::File& tools)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        if (! entry.getFile().isAChildOf (tools) && entry.getFile() != tools)
+            names.push_back (entry.getFile().getFullPathName().toStdString());
+    std::sort (names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+// Only a dialog that exits by itself with status 0 after printing one absolute path and a newline
+// has answered. Whatever else it does is a cancel: nothing is written, nowhere; a path with a NUL
+// or a relative one says in a box why nothing was saved.
+TEST_F (DesktopDialogs, OnlyACleanAnswerIsAFile)
+{
+    const std::string f = folderBytes();
+    const std::string notes = f + "/notes.txt";
+    writeBytes (notes, "my notes");
+    // A relative answer would be taken in the program's working folder.
+    const auto oldCwd = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
+
+    struct Case
+    {
+        const char* what;
+        std::string printed;
+        const char* end;  // how the dialog ends after printing
+        const char* box;  // the box's text, if one is shown
+    };
+    const Case cases[] = {
+        { "killed after part of a path", f + "/", "kill", nullptr },
+        { "killed after a whole path", f + "/Killed.ksx\n", "kill", nullptr },
+        { "a failure after a path", f + "/Failed.ksx\n", "exit3", nullptr },
+        { "a path without its newline", f + "/Unended.ksx", "", nullptr },
+        { "two paths", f + "/One.ksx\n" + f + "/Two.ksx\n", "", nullptr },
+        { "nothing at all", "", "", nullptr },
+        { "an empty line", "\n", "", nullptr },
+        { "more than 64 KB and no end", f + "/Flood", "flood", nullptr },
+        { "a NUL in the path", notes + std::string (1, '\0') + ".ksx\n", "",
+          "Not saved. The file dialog answered a name with a NUL byte in it (\"FOLDER/notes.txt\", NUL, \".ksx\"), "
+          "which no file can have: nothing was saved." },
+        { "a relative path", "Relative.ksx\n", "",
+          "Not saved. The file dialog answered \"Relative.ksx\", which is not a full path: nothing was saved." },
+    };
+    const auto before = namesUnder (folder, tools);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        answerExactly (c.printed);
+        ::setenv ("KE_ZENITY_END", c.end, 1);
+        const auto started = juce::Time::getMillisecondCounter();
+        command (3);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << "the dialog was waited for";
+        pumpMessageLoop (50);
+        EXPECT_EQ (namesUnder (folder, tools), before);
+        EXPECT_EQ (juce::File (pathText (notes)).loadFileAsString(), "my notes");
+        const auto boxes = openBoxes();
+        if (c.box == nullptr)
+        {
+            EXPECT_TRUE (boxes.empty());
+            continue;
+        }
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (boxes[0]->getDescription(),
+                   juce::String (c.box).replace ("FOLDER", folder.getFullPathName()));
+        boxes[0]->triggerButtonClick ("OK");
+        pumpMessageLoop (50);
+    }
+    oldCwd.setAsCurrentWorkingDirectory();
+}
+
+// A load whose dialog answers a relative path says that nothing was loaded.
+TEST_F (DesktopDialogs, ARelativePathIsNoFileToLoad)
+{
+    answer ("Sounds.ksx");
+    command (2);
+    pumpMessageLoop (50);
+    EXPECT_EQ (main->librarySounds.size(), 28);
+    const auto boxes = openBoxes();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes[0]->getDescription(),
+               "Not loaded. The file dialog answered \"Sounds.ksx\", which is not a full path: nothing was loaded.");
+    boxes[0]->triggerButtonClick ("OK");
 }

@@ -11,16 +11,6 @@
 
 namespace
 {
-std::vector<juce::AlertWindow*> openBoxes()
-{
-    std::vector<juce::AlertWindow*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
-            boxes.push_back (box);
-    return boxes;
-}
-
 void closeBoxes()
 {
     for (auto* box : openBoxes())
@@ -146,4 +136,84 @@ TEST_F (FileFailures, TheTimerRunsWhileABoxIsOpen)
     EXPECT_EQ (nameOf (main->userSounds[5]), "While Shown");
     EXPECT_EQ (openBoxes().size(), 1u) << "the box closed by itself";
     main->stopTimer();
+}
+
+// Boxes that fit: a drop of 60 files without sounds names the first ones that fit on the main
+// window, whole, and then how many more; a name too long for any box is shortened in its middle;
+// each box stands centred over the main window, not over the screen. Each box is kept beside the
+// test as a picture (box-many-files.png, box-long-name.png).
+TEST_F (FileFailures, BoxesFitAndStandOverTheMainWindow)
+{
+    juce::DocumentWindow window ("K-Editor", juce::Colours::lightgrey, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (main.get(), true);
+    window.setTopLeftPosition (40, 60);
+    window.setVisible (true);
+    pumpMessageLoop (300);
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto font = window.getLookAndFeel().getAlertWindowMessageFont();
+
+    const auto checkBox = [&] (const char* picture) -> juce::AlertWindow*
+    {
+        const auto boxes = openBoxes();
+        if (boxes.size() != 1u)
+        {
+            ADD_FAILURE() << boxes.size() << " boxes";
+            return nullptr;
+        }
+        auto* box = boxes[0];
+        const auto b = box->getScreenBounds();
+        EXPECT_TRUE (screen.contains (b)) << b.toString();
+        EXPECT_LE (b.getHeight(), window.getHeight());
+        EXPECT_LE (b.getCentre().getDistanceFrom (window.getScreenBounds().getCentre()), 2) << b.toString() << " over "
+                                                                                            << window.getScreenBounds().toString();
+        // No run of letters without a blank is wider than the box.
+        for (const auto& word : juce::StringArray::fromTokens (box->getDescription(), " \n", ""))
+            EXPECT_LT (font.getStringWidthFloat (word), static_cast<float> (b.getWidth() - 20)) << word;
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (juce::File::getCurrentWorkingDirectory().getChildFile (picture));
+        if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk())
+            png.writeImageToStream (box->createComponentSnapshot (box->getLocalBounds()), out);
+        return box;
+    };
+
+    // 60 files without sounds.
+    juce::StringArray dropped;
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto f = tempFile ("Not a sound file, number " + juce::String (i).paddedLeft ('0', 2) + ".ksx");
+        ASSERT_TRUE (f.replaceWithText ("no sound here"));
+        dropped.add (f.getFullPathName());
+    }
+    main->soundPanel->userList.filesDropped (dropped, 20, 20);
+    pumpMessageLoop (50);
+    if (auto* box = checkBox ("box-many-files.png"))
+    {
+        const auto lines = juce::StringArray::fromLines (box->getDescription().fromFirstOccurrenceOf ("Not loaded. ", false, false));
+        const int named = lines.size() - 1;
+        EXPECT_GE (named, 5);
+        EXPECT_EQ (lines[named], "and " + juce::String (60 - named) + " more.");
+        for (int i = 0; i < named; ++i)
+            EXPECT_EQ (lines[i], "Could not load \"Not a sound file, number " + juce::String (i).paddedLeft ('0', 2) + ".ksx\" in "
+                                     + folder.getFullPathName() + ": no sound found in it.");
+    }
+    closeBoxes();
+
+    // A name of 200 letters, of a file that is not there.
+    juce::String longName;
+    for (int i = 0; i < 20; ++i)
+        longName << "Abcdefghi" << juce::String (i % 10);
+    dialogs.answerFile = tempFile (longName + ".ksx");
+    command (0);
+    pumpMessageLoop (50);
+    if (auto* box = checkBox ("box-long-name.png"))
+    {
+        const auto text = box->getDescription();
+        const auto shown = text.fromFirstOccurrenceOf ("Could not load \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        EXPECT_TRUE (shown.startsWith ("Abcdefghi0Abcdefghi1") && shown.endsWith ("Abcdefghi9.ksx")) << shown;
+        EXPECT_TRUE (shown.contains (juce::String::fromUTF8 ("\xE2\x80\xA6"))) << shown;
+        EXPECT_TRUE (text.endsWith (": it is not there any more.")) << text;
+    }
+    closeBoxes();
+    window.clearContentComponent();
 }

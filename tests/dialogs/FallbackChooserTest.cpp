@@ -4,11 +4,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/FileDialogs.h"
 #include "controls/Look.h"
+#include "tests/support/NotUtf8Names.h"
 
 namespace
 {
@@ -210,4 +214,118 @@ TEST_F (FallbackSave, AFolderWhoseNameIsNotUtf8)
     root = juce::File (pathText (folder));
     typed = "Live";
     EXPECT_EQ (save(), folder + "/Live.ksx");
+}
+
+// The real chooser opening a file: the user picks the folder's one file in the list, as a click
+// on its row does, and opens it.
+struct FallbackOpen : WithLook, juce::Timer
+{
+    TempFolder temp;
+    bool picked = false;
+    int ticks = 0;
+    juce::String overwriteAnswer;  // the button pressed if asked about an existing file
+    bool askedAboutOverwrite = false;
+
+    static void SetUpTestSuite() { FallbackSave::SetUpTestSuite(); }
+
+    void timerCallback() override
+    {
+        if (auto* alert = findWindow<juce::AlertWindow>())
+        {
+            askedAboutOverwrite = true;
+            if (auto* button = buttonLabelled (*alert, overwriteAnswer))
+                button->triggerClick();
+            return;
+        }
+        auto* dialog = findWindow<juce::FileChooserDialogBox>();
+        if (dialog == nullptr)
+            return;
+        // The file never shows in the list: the test gives up.
+        if (++ticks > 20)
+            if (auto* cancel = buttonLabelled (*dialog, "Cancel"))
+                cancel->triggerClick();
+        auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
+        auto* list = findChild<juce::FileListComponent> (*dialog);
+        auto* open = buttonLabelled (*dialog, browser != nullptr && browser->isSaveMode() ? "Save" : "Open");
+        if (browser == nullptr || list == nullptr || open == nullptr)
+            return;
+        if (browser->getRoot() != temp.folder)
+            browser->setRoot (temp.folder);
+        else if (! picked && static_cast<juce::ListBox&> (*list).getModel()->getNumRows() == 1)
+        {
+            list->selectRow (0);
+            picked = true;
+        }
+        else if (picked && open->isEnabled())
+            open->triggerClick();
+    }
+};
+
+// Each name that is not UTF-8, the one file in its folder, comes back as its bytes. JUCE cannot
+// list a name that decodes to a NUL or a slash, or to fewer bytes than it has (it writes past its
+// memory): the list leaves such a file out, and the program goes on.
+TEST_F (FallbackOpen, NamesThatAreNotUtf8AreTheFilesOpened)
+{
+    auto names = notUtf8Names();
+    names.insert (names.begin(), { { "a UTF-8 name", "D\xC3\xA9j\xC3\xA0 vu.ksx" }, { "Latin-1 JUCE holds", "Kl\xE4nge \xE9t\xE9.ksx" } });
+    std::set<std::string> unlisted;
+    for (const auto& name : notUtf8Names())
+        unlisted.insert (name.what);
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.what);
+        const std::string path = pathBytes (temp.folder.getFullPathName()) + "/" + name.bytes;
+        const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ::close (fd);
+        picked = false;
+        ticks = 0;
+        startTimer (100);
+        const auto chosen = FileDialogs().chooseFileToOpen ("Load K lib...", "*.ksx;*.mid");
+        stopTimer();
+        EXPECT_EQ (chosen, unlisted.count (name.what) != 0 ? "" : path);
+        ASSERT_EQ (::unlink (path.c_str()), 0);
+    }
+}
+
+// Which names JUCE's listing can hold as their bytes, and so shows in the chooser.
+TEST (JuceListedNames, OnlyNamesJuceHoldsAsTheirBytes)
+{
+    const struct { const char* name; bool held; } cases[] = {
+        { "plain.ksx", true },
+        { "D\xC3\xA9j\xC3\xA0 vu.ksx", true },  // UTF-8
+        { "Kl\xE4nge \xE9t\xE9.ksx", true },  // Latin-1: each accent decodes to one byte of its own
+        { "D\xE9j\xE0 vu.ksx", false },  // 0xE0 before a blank decodes to a NUL
+        { "D\xE9j\xE0\xA0vu.ksx", false },  // 0xE0 0xA0 decodes to one byte
+        { "Lone \x80 byte", false },  // decodes to a NUL
+        { "Nul\xC0\x80", false },
+        { "Over\xC0\xAFlong", false },  // decodes to a slash
+        { "ab\xF1" "c", false },  // the lead byte reaches past the end
+        { "ab\xE0", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (juceHoldsName (c.name), c.held) << pathForDisplay (c.name);
+}
+
+// A save onto a file picked in the list whose name is not UTF-8: the box did not ask about it (its
+// name field holds another name), so the save asks before writing over it.
+TEST_F (FallbackOpen, AFilePickedToSaveOverIsAskedAbout)
+{
+    const std::string path = pathBytes (temp.folder.getFullPathName()) + "/Kl\xE4nge \xE9t\xE9.ksx";
+    const int fd = ::open (path.c_str(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+    for (const char* answer : { "Cancel", "Overwrite" })
+    {
+        SCOPED_TRACE (answer);
+        picked = false;
+        ticks = 0;
+        askedAboutOverwrite = false;
+        overwriteAnswer = answer;
+        startTimer (100);
+        const auto chosen = FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
+        stopTimer();
+        EXPECT_TRUE (askedAboutOverwrite);
+        EXPECT_EQ (chosen, juce::String (answer) == "Overwrite" ? path : "");
+    }
 }

@@ -7,6 +7,7 @@
 #include "sound/SoundDump.h"
 #include "sound/SoundFile.h"
 #include "tests/library/LibraryFixtures.h"
+#include "tests/support/NotUtf8Names.h"
 #include "tests/support/TestSupport.h"
 
 namespace
@@ -448,20 +449,23 @@ TEST_F (FileDropFixture, ANameThatIsNotUtf8IsTheFileDropped)
 {
     const std::string folder = dir.getFullPathName().toStdString() + "/Kl\xE4nge";
     ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
-    const std::string names[] = { folder + "/Sounds \xE9t\xE9.ksx", folder + "/Gig+1.ksx" };
-    const char* const lines[] = { "/Kl%E4nge/Sounds%20%E9t%E9.ksx", "/Kl%E4nge/Gig+1.ksx" };
-    const char* const prefixes[] = { "e", "p" };
-    for (int i = 0; i < 2; ++i)
+    std::vector<NotUtf8Name> names { { "Latin-1 in folder and name", "Sounds \xE9t\xE9.ksx" }, { "a plus", "Gig+1.ksx" } };
+    for (const auto& n : notUtf8Names())
+        names.push_back (n);
+    for (const auto& name : names)
     {
-        SCOPED_TRACE (lines[i]);
-        SoundVector sounds = makeList (2, false, prefixes[i]);
-        ASSERT_EQ (saveSoundFile (&sounds, names[i].c_str()), 2 * soundDumpLength);
-        const juce::String line = "file://" + dir.getFullPathName() + lines[i];
+        SCOPED_TRACE (name.what);
+        const std::string path = folder + "/" + name.bytes;
+        SoundVector sounds = makeList (2, false, "d");
+        ASSERT_EQ (saveSoundFile (&sounds, path.c_str()), 2 * soundDumpLength);
+        const juce::String line (fileUri (path));
         const auto dropped = juce::URL::removeEscapeChars (line.replace ("+", "%2B").replace ("file://", juce::String(), true));
         SoundVector lib;
         ListView view (lib, false);
+        EXPECT_TRUE (view.list.isInterestedInFileDrag ({ dropped }));
         view.list.filesDropped ({ dropped }, 0, 0);
-        EXPECT_EQ (trimmedNamesOf (lib), (std::vector<std::string> { std::string (prefixes[i]) + "0", std::string (prefixes[i]) + "1" }));
+        EXPECT_EQ (trimmedNamesOf (lib), (std::vector<std::string> { "d0", "d1" }));
+        ASSERT_EQ (::unlink (path.c_str()), 0);
     }
 }
 
