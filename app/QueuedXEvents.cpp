@@ -3,8 +3,6 @@
 #include "app/QueuedXEvents.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #if JUCE_LINUX
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
@@ -23,6 +21,9 @@ namespace
 {
 juce::Array<QueuedXEvents*> instances;  // message thread, or a thread that holds its lock
 int frameMs = 10;                       // JUCE's own rate where the display names none
+#if JUCE_LINUX
+juce::X11Symbols::XNextEvent nextEventOfXlib = nullptr;  // Xlib's own, while ours stands in for it
+#endif
 
 #if KE_FRAME_TIMERS
 // The window's frame timer: found once by its vtable among the first bytes of a peer, at the same
@@ -94,10 +95,10 @@ QueuedXEvents::~QueuedXEvents()
     if (tooltipsParent != nullptr)
         tooltipsParent->removeMouseListener (this);
    #if JUCE_LINUX
-    if (xEventsFd >= 0)
+    if (instances.isEmpty() && nextEventOfXlib != nullptr)
     {
-        juce::LinuxEventLoop::unregisterFdCallback (xEventsFd);
-        ::close (xEventsFd);
+        juce::X11Symbols::getInstance()->xNextEvent = nextEventOfXlib;
+        nextEventOfXlib = nullptr;
     }
    #endif
 }
@@ -184,16 +185,22 @@ void QueuedXEvents::sleep()
 void QueuedXEvents::watch()
 {
    #if JUCE_LINUX
-    if (xEventsFd < 0)
-        if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
-            if (auto* display = windowSystem->getDisplay())
-            {
-                // Polled beside JUCE's own handler of the same connection, which reads the events.
-                // Not inherited by the programs the editor starts, which would hold the connection.
-                xEventsFd = ::fcntl (juce::X11Symbols::getInstance()->xConnectionNumber (display), F_DUPFD_CLOEXEC, 0);
-                if (xEventsFd >= 0)
-                    juce::LinuxEventLoop::registerFdCallback (xEventsFd, [] (int) { wake(); });
-            }
+    // Every event JUCE takes from the connection passes here. A second descriptor of the
+    // connection in JUCE's loop would do too, but that loop runs its ready callbacks from a list
+    // that a modal loop entered from one of them (a click that opens a dialog) clears and regrows,
+    // and with three descriptors it could be freed under the callback that follows.
+    if (nextEventOfXlib == nullptr && juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
+    {
+        auto& symbols = *juce::X11Symbols::getInstance();
+        nextEventOfXlib = symbols.xNextEvent;
+        symbols.xNextEvent = [] (::Display* display, XEvent* event)
+        {
+            const int result = nextEventOfXlib (display, event);
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                wake();
+            return result;
+        };
+    }
    #endif
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
     {

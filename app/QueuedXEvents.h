@@ -48,7 +48,6 @@ private:
     void mouseUp (const juce::MouseEvent&) override { wake(); }
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
-    int xEventsFd = -1;  // a copy of the X connection, whose readiness tells that events came
     juce::uint32 lastActivity = 0;
     juce::Component::SafePointer<juce::TooltipWindow> tooltips;
     juce::Component::SafePointer<juce::Component> tooltipsParent;

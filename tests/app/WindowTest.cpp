@@ -1,7 +1,4 @@
 // The application object and its real window on the (virtual) display.
-#include <fcntl.h>
-#include <filesystem>
-#include <map>
 #include <gtest/gtest.h>
 #include "app/KE3Application.h"
 #include "app/MainContentComponent.h"
@@ -9,6 +6,7 @@
 #include "library/SoundPanel.h"
 #include "tests/support/FakeMidiPorts.h"
 #include "tests/support/TestSupport.h"
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 TEST (Window, MainWindowHoldsTheMainComponentAtItsSize)
 {
@@ -169,32 +167,25 @@ TEST (Window, APointerMoveAfterTheQuietTimeShowsAtOnce)
 
 // The check watches the X connection through a copy of its descriptor, which a program that the
 // editor starts (a file dialog) must not inherit: it would hold the connection open.
-TEST (Window, NoCopyOfTheXConnectionOutlivesAnExec)
+// JUCE's loop calls its ready descriptors' handlers from a list that a modal loop entered from one
+// of them (a click that opens a dialog) clears and regrows: a descriptor of our own beside the
+// message queue and the X connection let that list be freed under the next handler, and the
+// program died when a click opened JUCE's own file chooser.
+TEST (Window, TheWatchAddsNoDescriptorToJucesLoop)
 {
-    QueuedXEvents watch;
     juce::Component window;
     window.setBounds (100, 100, 50, 50);
     window.addToDesktop (0);
     window.setVisible (true);
     pumpMessageLoop (200);
-
-    std::map<std::string, std::vector<int>> socketFds;
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    const auto before = juce::LinuxEventLoopInternal::getRegisteredFds();
     {
-        std::error_code error;
-        const auto target = std::filesystem::read_symlink (entry.path(), error).string();
-        if (! error && target.rfind ("socket:", 0) == 0)
-            socketFds[target].push_back (std::stoi (entry.path().filename().string()));
+        QueuedXEvents watch;
+        pumpMessageLoop (200);
+        window.repaint();
+        pumpMessageLoop (200);
+        EXPECT_EQ (juce::LinuxEventLoopInternal::getRegisteredFds(), before);
     }
-    int copies = 0;
-    for (const auto& [socket, fds] : socketFds)
-        if (fds.size() > 1)
-            for (int fd : fds)
-            {
-                ++copies;
-                EXPECT_NE (::fcntl (fd, F_GETFD) & FD_CLOEXEC, 0) << "descriptor " << fd << " of " << socket << " is inherited";
-            }
-    EXPECT_GT (copies, 0) << "no copy of the X connection to look at";
     window.removeFromDesktop();
 }
 
