@@ -27,6 +27,9 @@ void PageTest::TearDown()
 std::vector<MidiBytes> PageTest::sentSinceLast()
 {
     pumpMessageLoop (40);
+    // The sends leave from the sender's thread, which a sanitized build on a busy machine may
+    // not have run within the pump.
+    EXPECT_TRUE (waitForSender());
     return fake.ports.sentToSince (outputId, seen);
 }
 

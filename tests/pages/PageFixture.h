@@ -18,8 +18,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Lets the pages' asynchronous notifications arrive, then returns what reached the output
-    // since the last call.
+    // Lets the pages' asynchronous notifications arrive and the sender send what they queued,
+    // then returns what reached the output since the last call.
     std::vector<MidiBytes> sentSinceLast();
 
     static MidiBytes cc (int number, int value);
