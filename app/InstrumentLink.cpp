@@ -117,6 +117,17 @@ constexpr int queueMask = sysexQueueEntries - 1;
 // A MIDI cable carries 31,250 bits a second, 10 bits a byte.
 constexpr int64_t wireMicrosecondsPerByte = 320;
 const uint8_t globalRequest[7] = { 0xF0, 0x7D, 0x2B, 0x7F, 0x02, 0x7F, 0xF7 };
+// An instrument's CC that arrives this long after the edit-buffer dump has left the cable may still
+// have been made before the dump arrived (its own 3 bytes on the way back, the system's latency).
+constexpr int64_t echoMarginMicroseconds = 20000;
+
+// A Control Change on the instrument's channel (global block byte 7, when it is 1..15).
+void putOnChannel (uint8_t (&cc)[3])
+{
+    const uint8_t channel = globalBlock.get (GlobalBlock::channel);
+    if (cc[0] == 0xB0 && channel >= 1 && channel <= 15)
+        cc[0] = static_cast<uint8_t> (0xB0 | channel);
+}
 
 // F0 7D 2B, device, command 12, data bytes below 0x80, F7 last: 23 bytes in all.
 bool isWellFormedGlobalDump (const uint8_t* m, int length)
@@ -143,14 +154,11 @@ void sendMidi (const uint8_t* bytes, int length, int gapAfterMs)
     {
         // Only a real channel goes into the status byte: OMNI (16) and anything a corrupt block
         // may hold stay on 0xB0 rather than turning the CC into another status.
-        const uint8_t channel = globalBlock.get (GlobalBlock::channel);
-        if (channel >= 1 && channel <= 15)
-        {
-            onChannel[0] = static_cast<uint8_t> (0xB0 | channel);
-            onChannel[1] = bytes[1];
-            onChannel[2] = bytes[2];
-            bytes = onChannel;
-        }
+        onChannel[0] = bytes[0];
+        onChannel[1] = bytes[1];
+        onChannel[2] = bytes[2];
+        putOnChannel (onChannel);
+        bytes = onChannel;
     }
 
     const int out = main->chosenOutput.load();
@@ -168,23 +176,48 @@ void sendSelectedSound (int delayMs)
     if (main == nullptr)
         return;
 
-    uint8_t dump[soundDumpLength];
-    int length = 0;
-    {
-        const juce::ScopedLock sl (userSoundsLock);
-        const int i = main->userSounds.findCurrent();
-        if (i < 0)
-            return;
-        length = encodeSoundDump (&main->userSounds[i], dump, 127);
-    }
+    // Queued under the lock, so that no CC of the instrument's falls between the sound's encoding
+    // and the moment the MIDI thread can find the dump.
+    const juce::ScopedLock sl (userSoundsLock);
+    const int i = main->userSounds.findCurrent();
     const int out = main->chosenOutput.load();
-    if (out < 0)
+    if (i < 0 || out < 0)
         return;
+    uint8_t dump[soundDumpLength];
+    const int length = encodeSoundDump (&main->userSounds[i], dump, 127);
     Sender::Options options;
     options.gapAfterMs = 200;
     options.delayMs = delayMs;
     options.editBuffer = true;
-    main->sendToOutput (out, dump, length, options);
+    options.live = std::make_shared<LiveBytes> (dump, length);
+    if (main->sendToOutput (out, dump, length, options))
+    {
+        main->editBufferDump = options.live;
+        main->editBufferSound = i;
+    }
+}
+
+// Under userSoundsLock: record `i` has changed. The edit-buffer dump of that sound, while it waits,
+// is made again; once it is on the cable, the change would be undone by it, so the instrument's own
+// value is sent back behind it.
+void MainContentComponent::editBufferSoundChanged (int i, int cc, int value, bool fromInstrument)
+{
+    if (editBufferDump == nullptr || i != editBufferSound || i < 0 || i >= userSounds.size())
+        return;
+    uint8_t dump[soundDumpLength];
+    const int length = encodeSoundDump (&userSounds[i], dump, 127);
+    if (editBufferDump->update (dump, length) || ! fromInstrument)
+        return;
+    if (clockMicroseconds() > editBufferDump->offCableAt() + echoMarginMicroseconds)
+        return;
+    const int out = chosenOutput.load();
+    if (out < 0)
+        return;
+    uint8_t back[3] = { 0xB0, static_cast<uint8_t> (cc & 0x7F), static_cast<uint8_t> (value & 0x7F) };
+    putOnChannel (back);
+    Sender::Options options;
+    options.echo = true;
+    sendToOutput (out, back, 3, options);
 }
 
 void soundSelected (SoundRecord* record)
@@ -289,6 +322,7 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
                 if (i < 0)
                     return;
                 setCc (&userSounds[i], m[1], m[2], true);
+                editBufferSoundChanged (i, m[1], m[2], true);
             }
             ccReceivedCount.fetch_add (1);
             return;
@@ -312,10 +346,7 @@ void MainContentComponent::timerCallback()
 
     if (transferDisplay != nullptr)
         transferDisplay->update();
-    // A close asked for while a transfer was on the wire: once it has left the cable.
-    if (closing && sender.idle() && sender.drainedAt() <= clockMicroseconds())
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->quit();
+    quitIfSent();
 }
 
 void MainContentComponent::tick()
@@ -401,11 +432,11 @@ void MainContentComponent::tick()
                 std::memset (message + entry.length, 0xF7, sizeof (message) - static_cast<size_t> (entry.length));
 
                 const int slot = message[5];
-                if (slot < 28)
-                    ++programDumpsTaken;
+                bool stored = false;
                 if (slot < userSounds.size())
                 {
-                    if (parseSoundDump (&userSounds[slot], message) >= 0 && slot == current)
+                    stored = parseSoundDump (&userSounds[slot], message) >= 0;
+                    if (stored && slot == current)
                         currentReplaced = true;
                 }
                 else
@@ -414,8 +445,15 @@ void MainContentComponent::tick()
                     // empty sound at the end of the user list.
                     SoundRecord fresh;
                     initSoundRecord (&fresh);
-                    if (parseSoundDump (&fresh, message) >= 0)
+                    stored = parseSoundDump (&fresh, message) >= 0;
+                    if (stored)
                         userSounds.append (fresh);
+                }
+                if (slot < 28)
+                {
+                    ++programDumpsTaken;
+                    if (! stored)
+                        ++programDumpsDamaged;
                 }
                 listChanged = true;
             }
@@ -449,6 +487,14 @@ void MainContentComponent::tick()
     else if (ccReceivedCount.exchange (0) != 0)
     {
         refreshOpenPanels (true);
+    }
+
+    // A waiting edit-buffer dump takes what the pages and the lists changed in its sound since.
+    {
+        const juce::ScopedLock sl (userSoundsLock);
+        const int i = userSounds.findCurrent();
+        if (i >= 0)
+            editBufferSoundChanged (i, 0, 0, false);
     }
 
     // A global dump arrived: the dialog shows what the block now holds.
@@ -509,8 +555,13 @@ void MainContentComponent::rescanOutputs()
 {
     auto& layer = midiPortLayer();
     const int n = layer.outputCount();
+    const int64_t now = clockMicroseconds();
     if (n == lastOutputCount)
+    {
+        outputsSeenAt = now;
+        sender.devicesSeen (now);
         return;
+    }
     lastOutputCount = n;
 
     const std::string chosenDevice = sender.deviceAt (chosenOutput.load());
@@ -518,12 +569,13 @@ void MainContentComponent::rescanOutputs()
     closeAllOutputs();
     for (int i = 0; i < std::min (n, static_cast<int> (maxPorts)); ++i)
         sender.putOutput (i, layer.openOutput (i));
-    sender.outputsReady();
+    sender.outputsReady (outputsSeenAt);
+    outputsSeenAt = now;
 
     // An answer that came meanwhile named an index of the old table.
-    const int now = chosenDevice.empty() ? -1 : sender.indexOf (chosenDevice);
-    chosenOutput.store (now);
-    if (! chosenDevice.empty() && now < 0)
+    const int chosen = chosenDevice.empty() ? -1 : sender.indexOf (chosenDevice);
+    chosenOutput.store (chosen);
+    if (! chosenDevice.empty() && chosen < 0)
         ++instrumentLosses;
 
     probeOpenOutputs();
@@ -536,8 +588,12 @@ void MainContentComponent::probeOpenOutputs()
     ticksSinceProbe = 0;
     for (int i = 0; i < maxPorts; ++i)
     {
+        // Behind a dump set a probe may leave after a rescan has renumbered the outputs: it names
+        // its output as it is then.
         const uint8_t probe[6] = { 0xF0, 0x7D, 0x2B, static_cast<uint8_t> (i), 0x7A, 0xF7 };
-        sendToOutput (i, probe, sizeof (probe));
+        Sender::Options options;
+        options.probe = true;
+        sendToOutput (i, probe, sizeof (probe), options);
     }
 }
 

@@ -71,7 +71,8 @@ extern int shownEnginePage;               // engine of the page on show, -1 = no
 // copy, load, drop) and of the user records' contents:
 //     const juce::ScopedLock sl (userSoundsLock);
 // Never send, pause, or open or close a port while holding it: the system's MIDI backend holds its
-// own lock around every callback, and the callback may be waiting here.
+// own lock around every callback, and the callback may be waiting here. Queueing a message for
+// the sender (Sender::send) under it is allowed: that never waits for a port.
 extern juce::CriticalSection userSoundsLock;
 
 // Queues one message for the instrument's output; nothing when none has answered. A 3-byte
@@ -81,7 +82,9 @@ void sendMidi (const uint8_t* bytes, int length, int gapAfterMs = 0);
 
 // Queues the first selected user sound for the edit buffer (program 127), to leave no earlier than
 // `delayMs` from now and to be followed by a 200 ms pause; nothing without a selected sound. A
-// newer one replaces it while it waits.
+// newer one replaces it while it waits. It goes as the sound is when it leaves: the instrument's
+// CCs that arrive meanwhile go into it, and those that arrive while it is on the cable (which
+// it would undo) are sent back after it.
 void sendSelectedSound (int delayMs = 0);
 
 // Called by the user list when its selection changes.

@@ -239,6 +239,24 @@ void MainContentComponent::keepOverlaysAbovePages()
         globalDialog->toFront (false);
     if (about != nullptr && about->getParentComponent() == this)
         about->toFront (false);
+    placeReadout();
+}
+
+// Above the pages, but dimmed with them under the Global dialog.
+void MainContentComponent::placeReadout()
+{
+    if (transferDisplay == nullptr)
+        return;
+    if (globalDialog != nullptr && globalDialog->getParentComponent() == this && globalDialog->isVisible())
+    {
+        transferDisplay->setAlwaysOnTop (false);
+        transferDisplay->toBehind (globalDialog);
+    }
+    else if (! transferDisplay->isAlwaysOnTop())
+    {
+        transferDisplay->setAlwaysOnTop (true);
+        transferDisplay->toFront (false);
+    }
 }
 
 void MainContentComponent::transferBusyChanged (bool busy)
@@ -252,12 +270,33 @@ void MainContentComponent::transferBusyChanged (bool busy)
 
 bool MainContentComponent::quitWhenSent()
 {
-    if (sender.idle() && sender.drainedAt() <= clockMicroseconds())
+    const bool again = closing;
+    if (! again && sender.idle() && sender.drainedAt() <= clockMicroseconds())
         return true;
     closing = true;
-    if (transferDisplay != nullptr)
+    sender.close (again);
+    if (sender.idle() && sender.drainedAt() <= clockMicroseconds())
+        return true;
+    if (transferDisplay != nullptr && ! again)
         transferDisplay->closing();
+    // The timer would see it too, up to a tick later.
+    if (clockIsReal())
+    {
+        const auto wait = static_cast<int> ((sender.drainedAt() - clockMicroseconds()) / 1000 + 1);
+        juce::Timer::callAfterDelay (wait, [safe = juce::Component::SafePointer<MainContentComponent> (this)]
+        {
+            if (safe != nullptr)
+                safe->quitIfSent();
+        });
+    }
     return false;
+}
+
+void MainContentComponent::quitIfSent()
+{
+    if (closing && sender.idle() && sender.drainedAt() <= clockMicroseconds())
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->quit();
 }
 
 void MainContentComponent::childrenChanged()
@@ -285,6 +324,7 @@ void MainContentComponent::toggleGlobalDialog()
         globalDialog->addAndMakeVisible (globalButton);
         globalDialog->closeSpot.setCommandToTrigger (nullptr, 19, false);
         globalDialog->closeSpot.addListener (this);
+        placeReadout();
     }
     else
     {
@@ -293,6 +333,7 @@ void MainContentComponent::toggleGlobalDialog()
         removeChildComponent (globalDialog);
         globalDialog->setVisible (false);
         algorithm->setAlwaysOnTop (true);
+        placeReadout();
     }
 }
 

@@ -109,13 +109,22 @@ public:
 
     // What is on the wire, shown in the bottom bar; always on top of the pages.
     TransferDisplay* transferDisplay = nullptr;
-    int programDumpsTaken = 0;  // sound dumps for programs 0..27 that the timer has taken in
+    int programDumpsTaken = 0;    // sound dumps for programs 0..27 that the timer has taken in
+    int programDumpsDamaged = 0;  // of those, the ones that did not parse and changed nothing
     int instrumentLosses = 0;   // rescans that found the chosen output's device gone
     // "Request" and "DumpSet" are held while a transfer is on the wire.
     void transferBusyChanged (bool busy);
-    // The window's close: true when nothing is on its way to the instrument. Otherwise the
-    // program quits by itself once the queue has left the cable, and says so meanwhile.
+    void placeReadout();
+    // The window's close: true when nothing is on its way to the instrument. Otherwise nothing
+    // queued from now on is sent, a dump set on its way keeps only its own dumps, and the program
+    // quits by itself once they have left the cable, saying so meanwhile. A second close drops
+    // all that waits: only the message on its way ends.
     bool quitWhenSent();
+
+    // The edit-buffer dump last queued and the user record it is made from (under userSoundsLock).
+    std::shared_ptr<LiveBytes> editBufferDump;
+    int editBufferSound = -1;
+    void editBufferSoundChanged (int index, int cc, int value, bool fromInstrument);
 
 private:
     void tick();  // the link's steps, without the display
@@ -129,9 +138,11 @@ private:
     static constexpr int ticksBetweenProbes = 6;
     static constexpr int ticksToSecondProbe = 2;  // after a rescan (0.6 s)
     int ticksSinceProbe = 0;
+    int64_t outputsSeenAt = 0;  // the last rescan that found the outputs as they were
     int globalDumpsShown = 0;  // global dumps received when the Global dialog last loaded
 
     bool closing = false;
+    void quitIfSent();
     bool destroying = false;
     QueuedXEvents queuedXEvents;  // input that Xlib read ahead is handled at once  // keeps childrenChanged off objects the destructor has deleted
 

@@ -15,6 +15,31 @@ bool isControlChange (const uint8_t* bytes, int length)
 }
 }
 
+LiveBytes::LiveBytes (const uint8_t* b, int length) : bytes (b, b + length) {}
+
+bool LiveBytes::update (const uint8_t* b, int length)
+{
+    std::lock_guard<std::mutex> g (lock);
+    if (leavesCableAt != 0)
+        return false;
+    bytes.assign (b, b + length);
+    return true;
+}
+
+int64_t LiveBytes::offCableAt() const
+{
+    std::lock_guard<std::mutex> g (lock);
+    return leavesCableAt;
+}
+
+void LiveBytes::take (std::vector<uint8_t>& out, int64_t now, int64_t microsecondsPerByte)
+{
+    std::lock_guard<std::mutex> g (lock);
+    out = bytes;
+    leavesCableAt = std::max<int64_t> (now + static_cast<int64_t> (bytes.size()) * microsecondsPerByte, 1);
+}
+
+//==============================================================================
 Sender::Sender() : thread ([this] { run(); }) {}
 
 Sender::~Sender()
@@ -50,7 +75,7 @@ void Sender::putOutput (int index, std::unique_ptr<MidiOutPort> port)
     ports[index] = std::move (port);
 }
 
-void Sender::outputsReady()
+void Sender::outputsReady (int64_t seenAt)
 {
     {
         std::lock_guard<std::mutex> g (lock);
@@ -64,11 +89,29 @@ void Sender::outputsReady()
                 continue;
             }
             dropLocked (*it);
-            --waitingFor[it->device];
-            it = queue.erase (it);
+            it = eraseLocked (it);
+        }
+        // The device went some time after it was last seen: only a dump that had left the cable
+        // by then surely arrived whole.
+        if (current.id != 0 && ! soundsetSettled)
+        {
+            if (! openLocked (soundsetDevice))
+            {
+                current.cutOnWire = static_cast<int> (std::count_if (soundsetOffCable.begin(), soundsetOffCable.end(),
+                                                                     [seenAt] (int64_t t) { return t > seenAt; }));
+                soundsetSettled = true;
+            }
+            else
+                devicesSeenAt = std::max (devicesSeenAt, clockMicroseconds());
         }
     }
     wake.notify_all();
+}
+
+void Sender::devicesSeen (int64_t at)
+{
+    std::lock_guard<std::mutex> g (lock);
+    devicesSeenAt = std::max (devicesSeenAt, at);
 }
 
 bool Sender::isOpen (int index) const
@@ -109,6 +152,7 @@ Sender::Result Sender::send (int index, const uint8_t* bytes, int length, Option
 {
     if (index < 0 || index >= maxPorts || bytes == nullptr || length <= 0)
         return notOpen;
+    const bool cc = isControlChange (bytes, length);
     // Behind another message for its device it cannot go sooner than that one: the sender, which
     // waits for the first, need not wake for it.
     bool wakeSender = true;
@@ -116,31 +160,57 @@ Sender::Result Sender::send (int index, const uint8_t* bytes, int length, Option
         std::lock_guard<std::mutex> g (lock);
         if (ports[index] == nullptr)
             return notOpen;
-        const std::string& device = ids[index];
+        if (closed)
+        {
+            ++counts.refused;
+            return refused;
+        }
+        const std::string device = ids[index];
+
+        if (options.echo && cc)
+        {
+            // A newer sound's dump waits: it carries the value and replaces the edit buffer anyway.
+            if (editBufferWaiting[device] != 0)
+                return queued;
+            if (mergeLocked (device, bytes, length, true) == Merge::merged)
+                return queued;
+        }
 
         bool replaced = false;
         if (options.editBuffer)
         {
-            // The newest wins; it goes to the end, behind what was queued after the one it
-            // replaces, which was meant for the sound before.
-            for (auto it = queue.begin(); it != queue.end(); ++it)
-                if (it->editBuffer && it->device == device)
+            // The newest wins; it goes to the end. The one it replaces never reaches the
+            // instrument, and neither do the Control Changes turned on its sound meanwhile.
+            if (const uint64_t old = editBufferWaiting[device]; old != 0)
+            {
+                for (auto it = queue.begin(); it != queue.end();)
                 {
-                    --waitingFor[device];
-                    queue.erase (it);
-                    ++counts.replaced;
-                    replaced = true;
-                    break;
+                    if (it->id == old)
+                        ++counts.replaced;
+                    else if (it->follows == old)
+                        ++counts.droppedWithSound;
+                    else
+                    {
+                        ++it;
+                        continue;
+                    }
+                    it = eraseLocked (it);
                 }
+                replaced = true;
+            }
         }
         wakeSender = replaced || waitingFor[device] == 0;
 
         if (static_cast<int> (queue.size()) >= maxWaiting)
         {
-            if (isControlChange (bytes, length) && mergeLocked (device, bytes, length))
+            const Merge m = cc ? mergeLocked (device, bytes, length, false) : Merge::none;
+            if (m == Merge::merged)
                 return queued;
-            ++counts.refused;
-            return refused;
+            if (m == Merge::none)
+            {
+                ++counts.refused;
+                return refused;
+            }
         }
 
         Entry e;
@@ -149,26 +219,70 @@ Sender::Result Sender::send (int index, const uint8_t* bytes, int length, Option
         e.notBefore = options.delayMs > 0 ? clockMicroseconds() + options.delayMs * int64_t (1000) : 0;
         e.gapAfter = options.gapAfterMs * int64_t (1000);
         e.editBuffer = options.editBuffer;
-        ++waitingFor[device];
-        queue.push_back (std::move (e));
-        counts.mostWaiting = std::max (counts.mostWaiting, queue.size());
+        e.live = std::move (options.live);
+        e.probe = options.probe;
+        e.echo = options.echo && cc;
+        if (cc && ! e.editBuffer && ! e.echo)
+            e.follows = editBufferWaiting[device];
+        pushLocked (std::move (e));
     }
     if (wakeSender)
         wake.notify_all();
     return queued;
 }
 
-bool Sender::mergeLocked (const std::string& device, const uint8_t* bytes, int length)
+void Sender::pushLocked (Entry e)
 {
+    e.id = nextId++;
+    ++waitingFor[e.device];
+    if (e.editBuffer)
+        editBufferWaiting[e.device] = e.id;
+    queue.push_back (std::move (e));
+    counts.mostWaiting = std::max (counts.mostWaiting, queue.size());
+}
+
+void Sender::forgetLocked (const Entry& e)
+{
+    --waitingFor[e.device];
+    if (e.editBuffer && editBufferWaiting[e.device] == e.id)
+        editBufferWaiting[e.device] = 0;
+}
+
+std::deque<Sender::Entry>::iterator Sender::eraseLocked (std::deque<Entry>::iterator it)
+{
+    forgetLocked (*it);
+    return queue.erase (it);
+}
+
+// The newest waiting value of the controller takes the new one. Ahead of a waiting edit-buffer
+// dump it would be overwritten by it: that one is dropped and the new value goes to the end.
+Sender::Merge Sender::mergeLocked (const std::string& device, const uint8_t* bytes, int length, bool echoesOnly)
+{
+    bool behindDump = false;
     for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-        if (it->device == device && isControlChange (it->bytes.data(), static_cast<int> (it->bytes.size()))
-            && it->bytes[0] == bytes[0] && it->bytes[1] == bytes[1])
+    {
+        if (it->device != device)
+            continue;
+        if (it->editBuffer)
         {
-            it->bytes.assign (bytes, bytes + length);
-            ++counts.merged;
-            return true;
+            if (echoesOnly)
+                return Merge::none;
+            behindDump = true;
+            continue;
         }
-    return false;
+        if ((echoesOnly && ! it->echo) || ! isControlChange (it->bytes.data(), static_cast<int> (it->bytes.size()))
+            || it->bytes[0] != bytes[0] || it->bytes[1] != bytes[1])
+            continue;
+        ++counts.merged;
+        if (behindDump)
+        {
+            eraseLocked (std::next (it).base());
+            return Merge::madeRoom;
+        }
+        it->bytes.assign (bytes, bytes + length);
+        return Merge::merged;
+    }
+    return Merge::none;
 }
 
 Sender::Result Sender::sendSoundset (int index, const std::vector<std::vector<uint8_t>>& dumps, int gapAfterMs)
@@ -179,7 +293,7 @@ Sender::Result Sender::sendSoundset (int index, const std::vector<std::vector<ui
         std::lock_guard<std::mutex> g (lock);
         if (ports[index] == nullptr)
             return notOpen;
-        if (current.active() || queue.size() + dumps.size() > static_cast<size_t> (maxWaiting))
+        if (closed || current.sent + current.dropped < current.total || queue.size() + dumps.size() > static_cast<size_t> (maxWaiting))
         {
             ++counts.refused;
             return refused;
@@ -187,6 +301,9 @@ Sender::Result Sender::sendSoundset (int index, const std::vector<std::vector<ui
         current = {};
         current.id = nextSoundsetId++;
         current.total = static_cast<int> (dumps.size());
+        soundsetDevice = ids[index];
+        soundsetOffCable.clear();
+        soundsetSettled = false;
         for (const auto& d : dumps)
         {
             Entry e;
@@ -194,10 +311,8 @@ Sender::Result Sender::sendSoundset (int index, const std::vector<std::vector<ui
             e.device = ids[index];
             e.gapAfter = gapAfterMs * int64_t (1000);
             e.soundset = current.id;
-            ++waitingFor[e.device];
-            queue.push_back (std::move (e));
+            pushLocked (std::move (e));
         }
-        counts.mostWaiting = std::max (counts.mostWaiting, queue.size());
     }
     wake.notify_all();
     return queued;
@@ -210,12 +325,39 @@ void Sender::dropLocked (const Entry& e)
         ++current.dropped;
 }
 
+void Sender::close (bool everything)
+{
+    std::lock_guard<std::mutex> g (lock);
+    closed = true;
+    const bool dumpSetOnItsWay = current.id != 0 && current.sent + current.dropped < current.total;
+    for (auto it = queue.begin(); it != queue.end();)
+    {
+        if (! everything && (! dumpSetOnItsWay || it->soundset == current.id))
+        {
+            ++it;
+            continue;
+        }
+        ++counts.droppedAtClose;
+        if (it->soundset != 0 && it->soundset == current.id)
+            ++current.dropped;
+        it = eraseLocked (it);
+    }
+}
+
 //==============================================================================
 Sender::Soundset Sender::soundset() const
 {
     std::lock_guard<std::mutex> g (lock);
-    return current;
+    Soundset s = current;
+    s.onWire = soundsetOnWireLocked();
+    return s;
 }
+
+bool Sender::soundsetOnWireLocked() const
+{
+    return current.id != 0 && ! soundsetSettled && ! soundsetOffCable.empty() && soundsetOffCable.back() > devicesSeenAt;
+}
+
 
 int Sender::waiting() const
 {
@@ -338,17 +480,26 @@ void Sender::run()
         }
 
         Entry e = std::move (*next);
+        forgetLocked (e);
         queue.erase (next);
-        --waitingFor[e.device];
         MidiOutPort* port = nullptr;
+        int index = 0;
         for (int i = 0; i < maxPorts && port == nullptr; ++i)
             if (ports[i] != nullptr && ids[i] == e.device)
+            {
                 port = ports[i].get();
+                index = i;
+            }
         if (port == nullptr)
         {
             dropLocked (e);
             continue;
         }
+        // What depends on the moment: the output's index now, the sound as it is now.
+        if (e.probe && e.bytes.size() > 3)
+            e.bytes[3] = static_cast<uint8_t> (index);
+        if (e.live != nullptr)
+            e.live->take (e.bytes, now, microsecondsPerByte);
 
         onItsWay = true;
         l.unlock();
@@ -362,6 +513,9 @@ void Sender::run()
         cable.gapUntil = now + e.gapAfter;
         ++counts.sent;
         if (e.soundset != 0 && e.soundset == current.id)
+        {
             ++current.sent;
+            soundsetOffCable.push_back (cable.freeAt);
+        }
     }
 }

@@ -19,11 +19,38 @@
 #include <vector>
 #include "app/MidiPorts.h"
 
+// Bytes that may still change while their message waits: an edit-buffer dump follows its sound
+// until the sender takes it to the port. Once taken, the bytes are on their way.
+class LiveBytes
+{
+public:
+    LiveBytes (const uint8_t* bytes, int length);
+    // False once the bytes have been taken: this change did not go with them.
+    bool update (const uint8_t* bytes, int length);
+    // By the link's clock, when the taken bytes will have left the cable; 0 while they wait.
+    int64_t offCableAt() const;
+
+private:
+    friend class Sender;
+    void take (std::vector<uint8_t>& out, int64_t now, int64_t microsecondsPerByte);
+
+    mutable std::mutex lock;
+    std::vector<uint8_t> bytes;
+    int64_t leavesCableAt = 0;
+};
+
 struct SendOptions
 {
     int gapAfterMs = 0;       // least time from this message to the next one on its device
     int delayMs = 0;          // leaves no earlier than this after it was queued
-    bool editBuffer = false;  // a newer edit-buffer dump for the device takes its place
+    // A newer edit-buffer dump for the device takes its place, and the Control Changes queued
+    // behind it, which were meant for its sound, go with it.
+    bool editBuffer = false;
+    std::shared_ptr<LiveBytes> live;  // the bytes as they are when the message leaves
+    bool probe = false;       // byte 3 becomes the index that the device's output has when it leaves
+    // The instrument's own Control Change sent back to it: takes the place of one of its
+    // controller still waiting.
+    bool echo = false;
 };
 
 class Sender
@@ -31,8 +58,9 @@ class Sender
 public:
     static constexpr int maxPorts = 8;
     // The bound of the queue. Past it a Control Change takes the place of the newest waiting one of
-    // its controller on its device (the instrument ends with the last value all the same); with none
-    // waiting, and for every other message, the message is refused.
+    // its controller on its device (the instrument ends with the last value all the same); when an
+    // edit-buffer dump waits behind that one, the old value is dropped and the new one goes behind
+    // the dump. With none waiting, and for every other message, the message is refused.
     static constexpr int maxWaiting = 4096;
     static constexpr int64_t microsecondsPerByte = 320;
 
@@ -48,7 +76,10 @@ public:
     // dropped. Meanwhile nothing is sent and nothing is dropped.
     void takeOutputs (std::unique_ptr<MidiOutPort> (&out)[maxPorts]);
     void putOutput (int index, std::unique_ptr<MidiOutPort> port);
-    void outputsReady();
+    // `seenAt`: the last time the devices were all seen (a device gone went after it).
+    void outputsReady (int64_t seenAt);
+    // Every device was still there at `at`.
+    void devicesSeen (int64_t at);
     bool isOpen (int index) const;
     std::string deviceAt (int index) const;  // empty when that output is not open
     int indexOf (const std::string& device) const;  // -1 when it is not open
@@ -57,19 +88,27 @@ public:
     Result send (int index, const uint8_t* bytes, int length, Options options = {});
 
     // A soundset dump: every message queued at once for the device at `index`, or none. Refused
-    // while the one before is still on its way, so that two never interleave.
+    // while a dump of the one before still waits, so that two never interleave.
     Result sendSoundset (int index, const std::vector<std::vector<uint8_t>>& dumps, int gapAfterMs);
 
     struct Soundset
     {
-        int id = 0;       // 0 before the first
+        int id = 0;        // 0 before the first
         int total = 0;
-        int sent = 0;     // handed to the port
-        int dropped = 0;  // dropped because the device went
-        bool active() const { return id != 0 && sent + dropped < total; }
-        bool cutShort() const { return dropped > 0; }
+        int sent = 0;      // handed to the port
+        int dropped = 0;   // dropped because the device went
+        int cutOnWire = 0; // handed to the port, but the device went before their last byte had left
+        bool onWire = false;  // a dump not yet known to have left the cable whole
+        bool waiting() const { return id != 0 && sent + dropped < total; }
+        bool active() const { return waiting() || onWire; }
+        bool cutShort() const { return dropped + cutOnWire > 0; }
+        int arrived() const { return sent - cutOnWire; }
     };
     Soundset soundset() const;
+
+    // The window closes: nothing queued from now on is sent. Of what waits, a dump set on its way
+    // keeps only its own dumps; `everything` drops all of it (the message on its way still ends).
+    void close (bool everything);
 
     int waiting() const;           // messages in the queue
     bool idle() const;             // nothing waiting and nothing on its way
@@ -83,7 +122,8 @@ public:
 
     struct Stats
     {
-        uint64_t sent = 0, droppedForGoneDevice = 0, replaced = 0, merged = 0, refused = 0, wakeups = 0;
+        uint64_t sent = 0, droppedForGoneDevice = 0, replaced = 0, droppedWithSound = 0, merged = 0, refused = 0,
+                 droppedAtClose = 0, wakeups = 0;
         size_t mostWaiting = 0;
     };
     Stats stats() const;
@@ -95,7 +135,12 @@ private:
         std::string device;
         int64_t notBefore = 0;
         int64_t gapAfter = 0;
+        uint64_t id = 0;
         bool editBuffer = false;
+        uint64_t follows = 0;  // the edit-buffer dump whose sound a Control Change was meant for
+        std::shared_ptr<LiveBytes> live;
+        bool probe = false;
+        bool echo = false;
         int soundset = 0;
     };
     struct Cable
@@ -109,20 +154,32 @@ private:
     int64_t dueLocked (const Entry& e) const;
     int64_t nextDueLocked() const;
     void dropLocked (const Entry& e);
-    bool mergeLocked (const std::string& device, const uint8_t* bytes, int length);
+    std::deque<Entry>::iterator eraseLocked (std::deque<Entry>::iterator it);
+    void forgetLocked (const Entry& e);
+    void pushLocked (Entry e);
+    enum class Merge { none, merged, madeRoom };
+    Merge mergeLocked (const std::string& device, const uint8_t* bytes, int length, bool echoesOnly);
+    bool soundsetOnWireLocked() const;
 
     mutable std::mutex lock;
     std::condition_variable wake;      // work, outputs back, quit
     std::condition_variable sendDone;  // the message on its way has been handed over
     std::deque<Entry> queue;
     std::map<std::string, int> waitingFor;  // queued messages by device
+    std::map<std::string, uint64_t> editBufferWaiting;  // its id by device; 0 = none
     std::map<std::string, Cable> cables;
     std::unique_ptr<MidiOutPort> ports[maxPorts];
     std::string ids[maxPorts];
     bool changing = false;
     bool onItsWay = false;
     bool quitting = false;
+    bool closed = false;
+    uint64_t nextId = 1;
     Soundset current;
+    std::string soundsetDevice;
+    std::vector<int64_t> soundsetOffCable;  // of each dump handed to the port
+    bool soundsetSettled = false;  // the device went: what arrived is known
+    int64_t devicesSeenAt = 0;
     int nextSoundsetId = 1;
     Stats counts;
     std::thread thread;

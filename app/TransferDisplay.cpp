@@ -27,7 +27,7 @@ juce::String count (int n, int total)
 // What reached the port or came in before the instrument went; the last of them may have been cut.
 juce::String cutShort (int n, int total, const char* what)
 {
-    return "Cut short: the Kestrane went away; " + juce::String (n) + " of " + juce::String (total) + " sounds " + what;
+    return "Cut short: the Kestrane went; " + juce::String (n) + " of " + juce::String (total) + " sounds " + what;
 }
 }
 
@@ -50,11 +50,21 @@ void TransferDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF3A3A28u));
     g.drawRoundedRectangle (0.5f, 0.5f, getWidth() - 1.0f, 21.0f, 3.0f, 1.0f);
     g.setColour (failure ? warning : accent);
-    g.setFont (juce::Font ("LCD", uiScale < 2 ? 15.0f : 12.0f, juce::Font::plain));
+    g.setFont (lcdFont());
     g.drawText (lcd, 8, 0, getWidth() - 16, 22, juce::Justification::centredLeft, true);
     g.setColour (text);
-    g.setFont (juce::Font (12.0f));
+    g.setFont (lineFont());
     g.drawText (line, 0, 26, getWidth(), 16, juce::Justification::centredLeft, true);
+}
+
+juce::Font TransferDisplay::lcdFont()
+{
+    return juce::Font ("LCD", uiScale < 2 ? 15.0f : 12.0f, juce::Font::plain);
+}
+
+juce::Font TransferDisplay::lineFont()
+{
+    return juce::Font (12.0f);
 }
 
 void TransferDisplay::show (const juce::String& lcdText, const juce::String& lineText, int forMs, bool failed)
@@ -71,7 +81,7 @@ void TransferDisplay::show (const juce::String& lcdText, const juce::String& lin
 
 bool TransferDisplay::busy() const
 {
-    return answering || main.sender.soundset().active();
+    return answering || main.sender.soundset().waiting();
 }
 
 void TransferDisplay::refused (Refusal why)
@@ -87,6 +97,7 @@ void TransferDisplay::requestSent()
 {
     answering = true;
     answerBase = main.programDumpsTaken;
+    damagedBase = main.programDumpsDamaged;
     answerLosses = main.instrumentLosses;
     answerCount = 0;
     answerLastAt = clockMicroseconds();
@@ -115,7 +126,8 @@ void TransferDisplay::update()
     {
         if (dump.active())
         {
-            busyAfter = true;
+            // Held while dumps wait; the last one's cable time needs no hold.
+            busyAfter = dump.waiting();
             const int next = juce::jmin (dump.sent + 1, dump.total);
             show ("DUMP " + count (dump.sent, dump.total),
                   closingNow ? "Closing when the dump set has been sent"
@@ -126,7 +138,7 @@ void TransferDisplay::update()
         {
             soundsetEnded = true;
             if (dump.cutShort())
-                show ("CUT " + count (dump.sent, dump.total), cutShort (dump.sent, dump.total, "were sent"), 0, true);
+                show ("CUT " + count (dump.arrived(), dump.total), cutShort (dump.arrived(), dump.total, "sent"), 0, true);
             else
                 show ("DUMP " + count (dump.sent, dump.total), "Dump set sent: " + juce::String (dump.total) + " sounds", shownForMs);
         }
@@ -139,15 +151,24 @@ void TransferDisplay::update()
             answerCount = got;
             answerLastAt = now;
         }
+        // A dump that did not parse changed nothing: only the stored ones count.
+        const int damaged = main.programDumpsDamaged - damagedBase;
+        const int stored = answerCount - damaged;
         if (main.instrumentLosses != answerLosses)
         {
             answering = false;
-            show ("CUT " + count (answerCount, answerSounds), cutShort (answerCount, answerSounds, "came"), 0, true);
+            show ("CUT " + count (stored, answerSounds), cutShort (stored, answerSounds, "came"), 0, true);
+        }
+        else if (answerCount >= answerSounds && damaged == 0)
+        {
+            answering = false;
+            show ("RECV " + count (stored, answerSounds), "All " + juce::String (answerSounds) + " sounds received", shownForMs);
         }
         else if (answerCount >= answerSounds)
         {
             answering = false;
-            show ("RECV " + count (answerCount, answerSounds), "All " + juce::String (answerSounds) + " sounds received", shownForMs);
+            show ("RECV " + count (stored, answerSounds), juce::String (stored) + " of " + juce::String (answerSounds)
+                      + " sounds received, " + juce::String (damaged) + " damaged", shownForMs, true);
         }
         else if (now - answerLastAt > (answerCount == 0 ? firstAnswerWait : answerQuiet))
         {
@@ -155,8 +176,9 @@ void TransferDisplay::update()
             if (answerCount == 0)
                 show ("NO ANSWER", "No answer from the Kestrane", shownForMs, true);
             else
-                show ("RECV " + count (answerCount, answerSounds),
-                      "Only " + juce::String (answerCount) + " of " + juce::String (answerSounds) + " sounds came", shownForMs, true);
+                show ("RECV " + count (stored, answerSounds),
+                      "Only " + juce::String (stored) + " of " + juce::String (answerSounds) + " sounds came"
+                          + (damaged > 0 ? ", " + juce::String (damaged) + " damaged" : juce::String()), shownForMs, true);
         }
         else
         {

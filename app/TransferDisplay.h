@@ -37,6 +37,10 @@ public:
 
     static constexpr int answerSounds = 28;
 
+    // The faces of the display line and of the sentence under it.
+    static juce::Font lcdFont();
+    static juce::Font lineFont();
+
 private:
     void timerCallback() override { update(); }
     // A transfer that failed is shown in the warning colour.
@@ -54,6 +58,7 @@ private:
 
     bool answering = false;     // counting the answer to a sound request
     int answerBase = 0;         // dumps taken before it
+    int damagedBase = 0;        // of those, damaged
     int answerLosses = 0;       // instrument losses before it
     int answerCount = 0;
     int64_t answerLastAt = 0;   // the request, then the last dump that came

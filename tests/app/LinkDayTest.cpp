@@ -26,22 +26,6 @@ void selectOnly (SoundVector& list, int index)
         list[i].setSelected (i == index);
 }
 
-int ccOf (SoundRecord& r, int cc)
-{
-    const juce::ScopedLock sl (userSoundsLock);
-    return getCc (&r, cc, true);
-}
-
-// The sound in a dump, read back.
-int ccInDump (const MidiBytes& dump, int cc)
-{
-    SoundRecord r;
-    initSoundRecord (&r);
-    if (parseSoundDump (&r, dump.data()) < 0)
-        return -1000;
-    return getCc (&r, cc, true);
-}
-
 // Holds the instrument's thread until released, so that what it answers arrives later.
 struct Latch
 {

@@ -7,6 +7,7 @@
 #include "app/FileDialogs.h"
 #include "app/InstrumentLink.h"
 #include "app/MainContentComponent.h"
+#include "sound/CcConversion.h"
 #include "sound/FactorySoundSet.h"
 #include "sound/SoundDump.h"
 #include "tests/support/FakeMidiPorts.h"
@@ -29,6 +30,23 @@ inline MidiBytes namedDump (const char* name, int program = 127, int base = 0)
     MidiBytes out (soundDumpLength);
     encodeSoundDump (&r, out.data(), static_cast<uint8_t> (program));
     return out;
+}
+
+// A user record's value of a CC, read under the lock that the MIDI thread writes it under.
+inline int ccOf (SoundRecord& r, int cc)
+{
+    const juce::ScopedLock sl (userSoundsLock);
+    return getCc (&r, cc, true);
+}
+
+// The sound in a dump, read back; -1000 when it does not parse.
+inline int ccInDump (const MidiBytes& dump, int cc)
+{
+    SoundRecord r;
+    initSoundRecord (&r);
+    if (parseSoundDump (&r, dump.data()) < 0)
+        return -1000;
+    return getCc (&r, cc, true);
 }
 
 // The soundset dump's question answered, for the life of the object: "Dump with Presets" unless

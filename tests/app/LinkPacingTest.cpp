@@ -182,7 +182,7 @@ TEST_F (LinkPacing, SmallMessagesOnAQuietCableAreNotHeld)
 
 // Both threads queue for one output: the MIDI thread the global request after every probe answer,
 // the message thread CCs and dumps. All arrive, each thread's in its order, paced, and the real
-// port sees no two sends at once.
+// port sees no two sends at once; only the CCs of a sound whose dump was replaced stay behind.
 TEST_F (LinkPacing, SendsFromBothThreadsAreAllPacedAndKeepTheirOrder)
 {
     ScopedVirtualClock::setMode (ScopedVirtualClock::instant);
@@ -208,7 +208,7 @@ TEST_F (LinkPacing, SendsFromBothThreadsAreAllPacedAndKeepTheirOrder)
 
     const auto s = sent();
     expectPaced (s, times());
-    int requests = 0, dumps = 0, next = 0;
+    int requests = 0, dumps = 0, last = -1, ccs = 0;
     for (const auto& m : s)
     {
         if (m == globalRequest)
@@ -218,14 +218,19 @@ TEST_F (LinkPacing, SendsFromBothThreadsAreAllPacedAndKeepTheirOrder)
         else
         {
             ASSERT_EQ (m.size(), 3u);
-            EXPECT_EQ (m[2], next++);
+            EXPECT_GT (m[2], last);
+            last = m[2];
+            ++ccs;
         }
     }
     EXPECT_EQ (requests, 40);
     // A dump still waiting when the next is queued gives way to it; the last one always goes.
     EXPECT_GE (dumps, 1);
     EXPECT_LE (dumps, 3);
-    EXPECT_EQ (next, 60);
+    EXPECT_EQ (last, 59);
+    const auto stats = main->sender.stats();
+    EXPECT_EQ (static_cast<uint64_t> (60 - ccs), stats.droppedWithSound);
+    EXPECT_EQ (static_cast<uint64_t> (3 - dumps), stats.replaced);
     EXPECT_EQ (ports.faults(), 0);
 }
 

@@ -66,8 +66,9 @@ protected:
 
 //==============================================================================
 // Ten quick selections on the user list: the first goes at once, the next nine wait behind it for
-// the cable, and each replaces the one before; the CCs turned between them all go, in order.
-TEST_F (LinkSender, TheNewestEditBufferWinsAndNothingElseIsDropped)
+// the cable, and each replaces the one before. A CC turned on a sound whose dump never leaves goes
+// with it (it would reach the instrument while it holds another sound); the others go, in order.
+TEST_F (LinkSender, TheNewestEditBufferWinsAndTakesItsSoundsCcsWithIt)
 {
     startConnected();
     runClock (1000 * ms, false);
@@ -89,8 +90,7 @@ TEST_F (LinkSender, TheNewestEditBufferWinsAndNothingElseIsDropped)
     ASSERT_EQ (dumps.size(), 2u);
     EXPECT_EQ (dumps[0], editBufferOf (user()[1]));
     EXPECT_EQ (dumps[1], editBufferOf (user()[10]));
-    // Every CC, in order. The last dump took its place behind the ninth CC, which was queued before
-    // it, and ahead of the tenth.
+    // The CC of the sound whose dump left and the last one's; the dump of sound 10 ahead of its own.
     std::vector<int> values;
     int lastDumpAfter = -1;
     for (auto& m : sent())
@@ -100,8 +100,8 @@ TEST_F (LinkSender, TheNewestEditBufferWinsAndNothingElseIsDropped)
         else if (m == editBufferOf (user()[10]))
             lastDumpAfter = values.empty() ? 0 : values.back();
     }
-    EXPECT_EQ (values, (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }));
-    EXPECT_EQ (lastDumpAfter, 9);
+    EXPECT_EQ (values, (std::vector<int> { 1, 10 }));
+    EXPECT_EQ (lastDumpAfter, 1);
 }
 
 // The answer to "Request" comes as the cable carries it, a dump every 425.6 ms, one or two per
@@ -162,9 +162,10 @@ TEST_F (LinkSender, TheCablesClockAndTheChosenOutputFollowTheDevice)
 }
 
 //==============================================================================
-// The instrument goes after 5 of 28 dumps and comes back 3 s later as the same device. Meanwhile
-// the timer runs: the transfer is cut short and said so, the rest is never replayed into the
-// device that came back, which is found again within 2 s, and a selection reaches it intact.
+// The instrument goes after 5 of 28 dumps were handed to the port, the fifth still on the cable,
+// and comes back 3 s later as the same device. Meanwhile the timer runs: the transfer is cut short
+// and said so, counting the 4 that had left the cable; the rest is never replayed into the device
+// that came back, which is found again within 2 s, and a selection reaches it intact.
 TEST_F (LinkSender, TheTimerRunsThroughADumpSetAndFindsTheInstrumentAgain)
 {
     startConnected();
@@ -186,8 +187,8 @@ TEST_F (LinkSender, TheTimerRunsThroughADumpSetAndFindsTheInstrumentAgain)
     ports.removeInput (inId);
     runClock (3000 * ms);
     EXPECT_EQ (main->chosenOutput.load(), -1);
-    EXPECT_EQ (display().lcdText(), "CUT 05/28");
-    EXPECT_EQ (display().lineText(), "Cut short: the Kestrane went away; 5 of 28 sounds were sent");
+    EXPECT_EQ (display().lcdText(), "CUT 04/28");
+    EXPECT_EQ (display().lineText(), "Cut short: the Kestrane went; 4 of 28 sounds sent");
     EXPECT_FALSE (display().busy());
     EXPECT_TRUE (commandButton (5)->isEnabled());
 
@@ -231,7 +232,7 @@ TEST_F (LinkSender, WhatWaitedForAnInstrumentThatWentIsNeverReplayedIntoItsRetur
     main->timerCallback();  // back, and probed
     runClock (15000 * ms);
     EXPECT_EQ (programDumpsReceived().size(), 1u);
-    EXPECT_EQ (display().lcdText(), "CUT 01/28");
+    EXPECT_EQ (display().lcdText(), "CUT 00/28");  // the one handed to the port was on the cable
 }
 
 // A probe answer while a dump set is on the wire: the MIDI thread queues the global request and
@@ -368,11 +369,14 @@ TEST_F (LinkSender, TwoDumpSetsNeverInterleaveAndEachEndIsShown)
 
 TEST_F (LinkSender, TheDisplayCountsTheRequestsAnswerAndSaysHowItEnded)
 {
-    struct Case { const char* what; int answers; const char* lcd; const char* line; };
+    // A damaged dump (one data byte changed, so its checksum fails) is counted apart.
+    struct Case { const char* what; int answers; int damaged; const char* lcd; const char* line; };
     const Case cases[] = {
-        { "all", 28, "RECV 28/28", "All 28 sounds received" },
-        { "some", 10, "RECV 10/28", "Only 10 of 28 sounds came" },
-        { "none", 0, "NO ANSWER", "No answer from the Kestrane" },
+        { "all", 28, -1, "RECV 28/28", "All 28 sounds received" },
+        { "some", 10, -1, "RECV 10/28", "Only 10 of 28 sounds came" },
+        { "none", 0, -1, "NO ANSWER", "No answer from the Kestrane" },
+        { "one damaged", 28, 3, "RECV 27/28", "27 of 28 sounds received, 1 damaged" },
+        { "some, one damaged", 10, 0, "RECV 09/28", "Only 9 of 28 sounds came, 1 damaged" },
     };
     for (const auto& c : cases)
     {
@@ -380,6 +384,8 @@ TEST_F (LinkSender, TheDisplayCountsTheRequestsAnswerAndSaysHowItEnded)
         startConnected();
         runClock (1000 * ms, false);
         kestrane->programs.resize (static_cast<size_t> (c.answers));
+        if (c.damaged >= 0)
+            kestrane->programs[static_cast<size_t> (c.damaged)][100] ^= 0x01;
         main->requestSounds();
         EXPECT_TRUE (display().busy());
         EXPECT_EQ (display().lcdText(), "RECV 00/28");
@@ -403,30 +409,82 @@ TEST_F (LinkSender, ARequestsAnswerCutShortIsSaidSo)
     ports.removeOutput (out());
     runClock (600 * ms);
     EXPECT_EQ (display().lcdText(), "CUT 03/28");
-    EXPECT_EQ (display().lineText(), "Cut short: the Kestrane went away; 3 of 28 sounds came");
+    EXPECT_EQ (display().lineText(), "Cut short: the Kestrane went; 3 of 28 sounds came");
     EXPECT_TRUE (display().showsFailure());
     EXPECT_FALSE (display().busy());
 }
 
 //==============================================================================
-// Closing the window while a dump set is on the wire: it waits for the dumps to leave the cable,
-// and says so meanwhile.
-TEST_F (LinkSender, ACloseDuringADumpSetWaitsForItsWireTime)
+// Closing the window after 5 of 28 dumps: every dump of the set leaves the cable whole and the
+// program may quit within a second of the last one's end, also while the instrument sends a
+// Program Change every 0.6 s, whose edit-buffer dumps are never sent. The window says why it waits.
+TEST_F (LinkSender, ACloseDuringADumpSetWaitsForItsDumpsAlone)
+{
+    for (const bool programChanges : { false, true })
+    {
+        SCOPED_TRACE (programChanges ? "Program Changes meanwhile" : "alone");
+        startConnected();
+        nextTickAt = 0;
+        runClock (1000 * ms, false);
+        EXPECT_TRUE (main->quitWhenSent());  // nothing on its way
+        DumpAnswer dialogs;
+        main->dumpSoundset();
+        runClock (4 * dumpOnWire + 100 * ms);
+        ASSERT_EQ (programDumpsReceived().size(), 5u);
+
+        EXPECT_FALSE (main->quitWhenSent());
+        EXPECT_EQ (display().lineText(), "Closing when the dump set has been sent");
+        int64_t doneAt = -1;
+        for (int k = 0; k < 50 && doneAt < 0; ++k)
+        {
+            if (programChanges)
+                kestrane->sendProgramChange (0, 1 + k % 20);
+            for (int step = 0; step < 60 && doneAt < 0; ++step)
+            {
+                runClock (10 * ms);
+                if (main->sender.idle() && main->sender.drainedAt() <= ScopedVirtualClock::now())
+                    doneAt = ScopedVirtualClock::now();
+            }
+        }
+        ASSERT_GE (doneAt, 0) << "still sending 30 s after the close";
+        const auto dumps = programDumpsReceived();
+        ASSERT_EQ (dumps.size(), 28u);
+        EXPECT_TRUE (editBuffersReceived().empty());
+        int64_t lastEnd = 0;
+        const auto s = sent();
+        const auto t = ports.sentTimes (out());
+        for (size_t k = 0; k < s.size(); ++k)
+            if (s[k] == dumps.back())
+                lastEnd = t[k] + dumpOnWire;
+        EXPECT_GE (doneAt, lastEnd);
+        EXPECT_LE (doneAt - lastEnd, 1000 * ms);
+        main.reset();
+        kestrane.reset();
+        resetLinkState();
+        ports.clearSent();
+    }
+}
+
+// A second close drops what waits: the program quits once the dump on the cable has left it.
+TEST_F (LinkSender, ASecondCloseQuitsOnceTheDumpOnItsWayHasLeft)
 {
     startConnected();
     runClock (1000 * ms, false);
-    EXPECT_TRUE (main->quitWhenSent());
     DumpAnswer dialogs;
     main->dumpSoundset();
-    runClock (1000 * ms);
-
+    runClock (4 * dumpOnWire + 100 * ms);
     EXPECT_FALSE (main->quitWhenSent());
-    EXPECT_EQ (display().lineText(), "Closing when the dump set has been sent");
-    runClock (10000 * ms);
-    EXPECT_FALSE (main->quitWhenSent());  // 28 dumps take 11.9 s
-    runClock (2000 * ms);
+    runClock (dumpOnWire);
+    ASSERT_EQ (programDumpsReceived().size(), 6u);
+    const int64_t sixthEnds = ports.sentTimes (out()).back() + dumpOnWire;
+
+    EXPECT_FALSE (main->quitWhenSent()) << "the sixth dump is still on the cable";
+    while (! (main->sender.idle() && main->sender.drainedAt() <= ScopedVirtualClock::now())
+           && ScopedVirtualClock::now() < sixthEnds + 5000 * ms)
+        runClock (10 * ms);
+    EXPECT_LE (ScopedVirtualClock::now(), sixthEnds + 10 * ms);
+    EXPECT_EQ (programDumpsReceived().size(), 6u);
     EXPECT_TRUE (main->quitWhenSent());
-    EXPECT_EQ (programDumpsReceived().size(), 28u);
 }
 
 // The window goes while a dump is being handed to the port: that dump ends whole, the port is
