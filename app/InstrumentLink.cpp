@@ -197,16 +197,19 @@ void sendSelectedSound (int delayMs)
     }
 }
 
-// Under userSoundsLock: record `i` has changed. The edit-buffer dump of that sound, while it waits,
-// is made again; once it is on the cable, the change would be undone by it, so the instrument's own
-// value is sent back behind it.
-void MainContentComponent::editBufferSoundChanged (int i, int cc, int value, bool fromInstrument)
+// Under userSoundsLock: the instrument's CC has changed record `i`. The edit-buffer dump of that
+// sound, while it waits, is made again; once it is on the cable, it would undo the instrument's own
+// value, which is sent back behind it.
+void MainContentComponent::instrumentChangedSound (int i, int cc, int value)
 {
     if (editBufferDump == nullptr || i != editBufferSound || i < 0 || i >= userSounds.size())
         return;
+    const int64_t offCable = editBufferDump->offCableAt();
+    if (offCable != 0 && clockMicroseconds() > offCable + echoMarginMicroseconds)
+        return;  // long arrived: the instrument keeps its own value
     uint8_t dump[soundDumpLength];
     const int length = encodeSoundDump (&userSounds[i], dump, 127);
-    if (editBufferDump->update (dump, length) || ! fromInstrument)
+    if (editBufferDump->update (dump, length))
         return;
     if (clockMicroseconds() > editBufferDump->offCableAt() + echoMarginMicroseconds)
         return;
@@ -322,7 +325,7 @@ void MainContentComponent::handleIncomingMidiMessage (juce::MidiInput*, const ju
                 if (i < 0)
                     return;
                 setCc (&userSounds[i], m[1], m[2], true);
-                editBufferSoundChanged (i, m[1], m[2], true);
+                instrumentChangedSound (i, m[1], m[2]);
             }
             ccReceivedCount.fetch_add (1);
             return;
@@ -487,14 +490,6 @@ void MainContentComponent::tick()
     else if (ccReceivedCount.exchange (0) != 0)
     {
         refreshOpenPanels (true);
-    }
-
-    // A waiting edit-buffer dump takes what the pages and the lists changed in its sound since.
-    {
-        const juce::ScopedLock sl (userSoundsLock);
-        const int i = userSounds.findCurrent();
-        if (i >= 0)
-            editBufferSoundChanged (i, 0, 0, false);
     }
 
     // A global dump arrived: the dialog shows what the block now holds.

@@ -124,7 +124,7 @@ public:
     // The edit-buffer dump last queued and the user record it is made from (under userSoundsLock).
     std::shared_ptr<LiveBytes> editBufferDump;
     int editBufferSound = -1;
-    void editBufferSoundChanged (int index, int cc, int value, bool fromInstrument);
+    void instrumentChangedSound (int index, int cc, int value);
 
 private:
     void tick();  // the link's steps, without the display

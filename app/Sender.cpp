@@ -165,7 +165,7 @@ Sender::Result Sender::send (int index, const uint8_t* bytes, int length, Option
             ++counts.refused;
             return refused;
         }
-        const std::string device = ids[index];
+        const std::string& device = ids[index];
 
         if (options.echo && cc)
         {

@@ -263,3 +263,45 @@ TEST_F (LinkQueue, TheReadoutLiesUnderTheGlobalDialog)
     EXPECT_GT (order (readout), order (main->soundPanel));
     EXPECT_TRUE (readout->isAlwaysOnTop());
 }
+
+//==============================================================================
+// A Program Change while the Model page is shown builds the page of the new sound, and the page's
+// load writes some of its controls back into the sound (and sends them as CCs). The dumps that the
+// change sends are the sound as the instrument holds it.
+TEST_F (LinkQueue, AProgramChangeOnTheModelPageSendsTheInstrumentsOwnSound)
+{
+    startConnected();
+    int model = 0;
+    while (model < 28 && user()[model][SoundRecord::engineType] != 0)
+        ++model;
+    ASSERT_LT (model, 28);
+    main->soundPanel->userList.selectRow (model);
+    showPage (1);
+    ASSERT_EQ (shownEnginePage, 0);
+    ASSERT_NE (user()[3][SoundRecord::engineType], 0u) << "sound 3 would not change the page";
+    runClock (1000 * ms);
+    pumpMessageLoop (20);
+    kestrane->clearReceived();
+
+    kestrane->sendProgramChange (0, 3);
+    settle();
+    for (int k = 0; k < 8; ++k)
+    {
+        runClock (300 * ms);
+        pumpMessageLoop (20);
+    }
+    runClock (2000 * ms);
+
+    SoundRecord own;
+    initSoundRecord (&own);
+    ASSERT_GE (parseSoundDump (&own, kestrane->programs[3].data()), 0);
+    MidiBytes expected (soundDumpLength);
+    encodeSoundDump (&own, expected.data(), 127);
+    int dumps = 0;
+    for (const auto& m : kestrane->receivedSoundDumps())
+    {
+        EXPECT_EQ (m, expected);
+        ++dumps;
+    }
+    EXPECT_GE (dumps, 1);
+}
