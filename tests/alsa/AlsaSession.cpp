@@ -62,8 +62,6 @@ constexpr int cableBytesPerSecond = 3125;
 constexpr size_t programByte = 5, checksumByte = 1328;
 constexpr int layerCc = 70;
 constexpr size_t layerShortByte = 25, layerSlotByte = 44 + 4 * (134 - 38);
-// The editor's cache words 113..144, where a page of the sound writes the values that it reads.
-constexpr size_t cacheFirstByte = 44 + 4 * (113 - 38), cacheEndByte = 44 + 4 * (145 - 38);
 
 struct Options
 {
@@ -295,9 +293,8 @@ private:
     void click (const Rect& r);
     void clickUserRow (int row);
     Rect inPage (const Rect& r) const { return r.offset (place::pageX, place::pageY); }
-    // With `pageRead`, the editor's cache words may hold what a page of the sound has read.
-    std::string checkEditBuffer (const MidiBytes& got, int program, bool pageRead = false) const;
-    Result expectEditBuffers (size_t from, int program, int count, int timeoutMs, bool pageRead = false);
+    std::string checkEditBuffer (const MidiBytes& got, int program) const;
+    Result expectEditBuffers (size_t from, int program, int count, int timeoutMs);
     std::string selectRow (int row);  // a click on a user row: the sound goes to the edit buffer once
     Result expectFoundAgain (size_t from, const char* when);
 
@@ -521,7 +518,7 @@ void Session::clickUserRow (int row)
 
 // An edit-buffer dump of the instrument's own program: the same bytes but for the program
 // number (127) and the checksum that goes with it.
-std::string Session::checkEditBuffer (const MidiBytes& got, int program, bool pageRead) const
+std::string Session::checkEditBuffer (const MidiBytes& got, int program) const
 {
     const MidiBytes& own = logic.programs()[static_cast<size_t> (program)];
     if (got.size() != own.size())
@@ -531,7 +528,7 @@ std::string Session::checkEditBuffer (const MidiBytes& got, int program, bool pa
     if (! checksumOk (got))
         return "bad checksum";
     for (size_t i = 0; i < got.size(); ++i)
-        if (i != 5 && i != soundDumpLength - 2 && got[i] != own[i] && ! (pageRead && i >= cacheFirstByte && i < cacheEndByte))
+        if (i != 5 && i != soundDumpLength - 2 && got[i] != own[i])
         {
             char b[160];
             std::snprintf (b, sizeof (b), "not the instrument's sound %d: byte %zu is %02X, not %02X", program, i, got[i], own[i]);
@@ -540,7 +537,7 @@ std::string Session::checkEditBuffer (const MidiBytes& got, int program, bool pa
     return {};
 }
 
-Session::Result Session::expectEditBuffers (size_t from, int program, int count, int timeoutMs, bool pageRead)
+Session::Result Session::expectEditBuffers (size_t from, int program, int count, int timeoutMs)
 {
     waitFor ([&] { return received (from, isEditBuffer).size() >= static_cast<size_t> (count); }, timeoutMs);
     waitQuiet (2000, 20000);
@@ -559,7 +556,7 @@ Session::Result Session::expectEditBuffers (size_t from, int program, int count,
     }
     for (auto& d : dumps)
     {
-        const auto why = checkEditBuffer (d.bytes, program, pageRead);
+        const auto why = checkEditBuffer (d.bytes, program);
         if (! why.empty())
             return fail (why);
     }
@@ -785,14 +782,12 @@ Session::Result Session::dumpSet()
 
 // The instrument's Program Change 3 selects sound 3, which goes out `times` times: once on the
 // content page, twice over a page of another engine (that page's switch sends it, then the tick).
-// A dump carries the sound as the editor holds it when it leaves: the tick's may leave after the
-// page has read the sound's values into the editor's cache words.
 Session::Result Session::programChange (int times)
 {
     const size_t from = ilog.messages.size();
     if (! cue (cuePath, "pc 3"))
         return fail ("cannot cue the instrument");
-    auto r = expectEditBuffers (from, 3, times, 20000, times == 2);
+    auto r = expectEditBuffers (from, 3, times, 20000);
     if (times == 1 && r.failure.find ("came 2 times") != std::string::npos)
         r.failure += ": the second 20 ms after the first one's 200 ms pause, so the user list's refresh"
                      " (its selection change) sent it before the tick's own send";
