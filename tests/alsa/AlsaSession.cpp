@@ -1,6 +1,9 @@
 // One session of the editor against the real MIDI system, driven through the X server as a user
 // would drive it and checked on the instrument's side. Runs inside the test machine:
-//   alsa_session --mode seq|virmidi|wire --editor KEditor --instrument alsa_instrument --out DIR
+//   alsa_session --mode seq|virmidi|wire --editor KEditor --instrument alsa_instrument
+//                --close-window CLOSE --out DIR
+// CLOSE plays the window manager's part: it makes the atoms of a close request before each start
+// of the editor (JUCE takes them only if they exist then) and sends the request.
 // "wire" puts the instrument behind snd-virmidi's raw device as "virmidi" does, but reading it no
 // faster than a MIDI cable drains (3,125 bytes/s), switched on only after the editor has started.
 // Prints "PASS <step>" or "FAIL <step>: why" for every step; exits with the number of failures.
@@ -62,12 +65,13 @@ constexpr size_t layerShortByte = 25, layerSlotByte = 44 + 4 * (134 - 38);
 
 struct Options
 {
-    std::string mode, editor, instrument, out;
+    std::string mode, editor, instrument, closeWindow, out;
 };
 
 bool isSoundDump (const MidiBytes& m)  { return kestraneCommand (m) == kestrane::soundDump && m.size() > 5; }
 bool isEditBuffer (const MidiBytes& m) { return isSoundDump (m) && m[5] == 127; }
 bool isCc (const MidiBytes& m)         { return m.size() == 3 && (m[0] & 0xF0) == 0xB0; }
+bool isLayerCc (const MidiBytes& m)    { return isCc (m) && (m[0] & 0x0F) == InstrumentLogic::channel && m[1] == layerCc; }
 // What arrived of a sound dump, whole or cut short where the raw device dropped the rest.
 bool startsSoundDump (const MidiBytes& m)
 {
@@ -86,6 +90,23 @@ bool checksumOk (const MidiBytes& m)
     for (size_t i = 1; i + 1 < m.size(); ++i)
         sum += m[i];
     return (sum & 0x7F) == 0;
+}
+
+bool wholeSoundDump (const MidiBytes& m)
+{
+    return startsSoundDump (m) && m.size() == soundDumpLength && m.back() == 0xF7 && checksumOk (m);
+}
+
+// snd-virmidi's card leaves and comes back as a USB-MIDI interface does when it is unplugged and
+// plugged in again.
+const std::string virmidiDriver = "/sys/bus/platform/drivers/snd_virmidi/";
+bool writeTo (const std::string& file, const std::string& what)
+{
+    const int fd = ::open (file.c_str(), O_WRONLY);
+    const bool ok = fd >= 0 && write (fd, what.data(), what.size()) == static_cast<ssize_t> (what.size());
+    if (fd >= 0)
+        ::close (fd);
+    return ok;
 }
 
 // A sound dump with its checksum made right: the two's complement of bytes 1..1327, 7 bits.
@@ -239,12 +260,32 @@ private:
     Result replugDuringDumpSet();
     Result quickSelection();
     Result programChangeThenKnob();
+    Result knobAfterProgramChanges (bool duringDumpSet);
+    Result knobAfterProgramChange (int program, int delayMs, bool duringDumpSet);
+    Result closesDuringDumpSet();
+    Result closeDuringDumpSet (bool programChanges, bool secondClose);
+    Result portsRenumberedDuringDumpSet();
+
+    std::string launchEditor();
+    std::string relaunchEditor();  // after it quit: started again and the instrument found
+    std::string closeRequest();    // the window manager's close, as its title bar's button sends it
+
+    // CC 70 in the instrument's edit buffer and what set it last.
+    struct LayerValue
+    {
+        int value = -1;
+        long long atUs = 0;
+        std::string by;
+    };
+    LayerValue instrumentLayer (size_t from) const;
 
     // Waiting, always with a limit.
     bool waitFor (const std::function<bool()>& condition, int timeoutMs);
     bool waitQuiet (int quietMs, int timeoutMs);  // the instrument takes nothing new for quietMs
     std::vector<MidiBytes> received (size_t from, const std::function<bool (const MidiBytes&)>& which) const;
     std::string receivedList (size_t from) const;
+    // What arrived of program dumps, whole or not, from message `from` on and begun after `afterUs`.
+    std::vector<LoggedMessage> programDumpsSince (size_t from, long long afterUs) const;
 
     bool startInstrument (Subprocess& p, InstrumentLog& log, const std::string& cue, bool bystander, bool silent = false);
     std::string askDumpSet (bool withPresets);
@@ -438,6 +479,15 @@ std::string Session::receivedList (size_t from) const
     return s.empty() ? "nothing" : s;
 }
 
+std::vector<LoggedMessage> Session::programDumpsSince (size_t from, long long afterUs) const
+{
+    std::vector<LoggedMessage> r;
+    for (auto& m : incomingSince (ilog, from))
+        if (startsProgramDump (m.bytes) && m.startedUs > afterUs)
+            r.push_back (m);
+    return r;
+}
+
 bool Session::startInstrument (Subprocess& p, InstrumentLog& log, const std::string& cuePipe, bool bystander, bool silent)
 {
     std::vector<std::string> args { opt.instrument };
@@ -473,7 +523,10 @@ bool Session::cue (const std::string& fifo, const std::string& line)
 void Session::click (const Rect& r)
 {
     const std::string x = std::to_string (window.x + r.cx()), y = std::to_string (window.y + r.cy());
-    xdotool ({ "mousemove", "--sync", x, y, "sleep", "0.05", "click", "1" });
+    // xdotool's --sync waits for the pointer to leave where it was, 15 s at most: a second click
+    // on the same spot would wait for nothing. A pixel beside it first.
+    const std::string beside = std::to_string (window.x + r.cx() + 1);
+    xdotool ({ "mousemove", beside, y, "mousemove", "--sync", x, y, "sleep", "0.05", "click", "1" });
     xEventSent();
 }
 
@@ -557,9 +610,22 @@ Session::Result Session::start()
     if (! startInstrument (instrument, ilog, cuePath, false, wire))
         return fail ("the instrument did not start (see alsa-" + opt.mode + "-instrument.err)");
 
+    const auto why = launchEditor();
+    if (! why.empty())
+        return fail (why);
+    return pass ("instrument " + ilog.notes.back().substr (6) + "; window at (" + std::to_string (window.x) + ", "
+                 + std::to_string (window.y) + "); outputs " + joined (sequencerOutputs()));
+}
+
+// Starts the editor as on a desktop, the window manager's atoms made first, and waits for its
+// window where it settles. Returns why not, or nothing.
+std::string Session::launchEditor()
+{
+    if (runCommand ({ opt.closeWindow, "--before-start" }, 20000) != 0)
+        return "cannot make the window manager's atoms with " + opt.closeWindow;
     editorStartedAt = monotonicUs();
     if (! editor.start ({ opt.editor }, opt.out + "/alsa-" + opt.mode + "-editor.log"))
-        return fail ("cannot start " + opt.editor);
+        return "cannot start " + opt.editor;
     std::string id;
     const bool shown = waitFor ([&] {
         if (! editor.running())
@@ -572,10 +638,10 @@ Session::Result Session::start()
         return window.w == 1024 && window.h == 768;
     }, 90000);
     if (! editor.running())
-        return fail ("the editor exited at start (see alsa-" + opt.mode + "-editor.log)");
+        return "the editor exited at start (see alsa-" + opt.mode + "-editor.log)";
     if (! shown)
-        return fail (id.empty() ? "no window \"K-Editor\" appeared"
-                                : "the window stayed " + std::to_string (window.w) + " x " + std::to_string (window.h));
+        return id.empty() ? "no window \"K-Editor\" appeared"
+                          : "the window stayed " + std::to_string (window.w) + " x " + std::to_string (window.h);
     // The window may be placed once more after it is shown: clicks go where it settles.
     for (int tries = 0; tries < 20; ++tries)
     {
@@ -585,8 +651,7 @@ Session::Result Session::start()
             break;
         window = now;
     }
-    return pass ("instrument " + ilog.notes.back().substr (6) + "; window at (" + std::to_string (window.x) + ", "
-                 + std::to_string (window.y) + "); outputs " + joined (sequencerOutputs()));
+    return {};
 }
 
 // Found by its probe: before its answer it takes nothing but the probe, after it the global
@@ -1457,14 +1522,7 @@ Session::Result Session::requestAnswer()
 // afterwards reaches it intact.
 Session::Result Session::replugDuringDumpSet()
 {
-    const std::string driver = "/sys/bus/platform/drivers/snd_virmidi/";
-    auto writeTo = [] (const std::string& file, const std::string& what) {
-        const int fd = ::open (file.c_str(), O_WRONLY);
-        const bool ok = fd >= 0 && write (fd, what.data(), what.size()) == static_cast<ssize_t> (what.size());
-        if (fd >= 0)
-            ::close (fd);
-        return ok;
-    };
+    const std::string& driver = virmidiDriver;
     const auto portsBefore = sequencerOutputs();
     const int at = indexOf (portsBefore, "VirMIDI");
     const size_t from = ilog.messages.size();
@@ -1528,6 +1586,358 @@ Session::Result Session::replugDuringDumpSet()
     return failures.empty() ? pass (b) : fail (failures.substr (2) + " [" + b + "]");
 }
 
+//==============================================================================
+std::string Session::closeRequest()
+{
+    if (runCommand ({ opt.closeWindow, windowId }, 20000) != 0)
+        return "cannot send the window a close request";
+    xEventSent();
+    return {};
+}
+
+std::string Session::relaunchEditor()
+{
+    const size_t from = ilog.messages.size();
+    const auto why = launchEditor();
+    if (! why.empty())
+        return why;
+    if (! waitFor ([&] { return ! received (from, [] (const MidiBytes& m) { return m == globalRequest; }).empty(); }, 30000))
+        return "started again, the editor did not find the instrument (received: " + receivedList (from) + ")";
+    waitQuiet (1500, 20000);
+    return {};
+}
+
+// From message `from` on, as the instrument's log tells: its own knob and Program Changes (which
+// load the program as it came), and the CCs and whole edit-buffer dumps that it took.
+Session::LayerValue Session::instrumentLayer (size_t from) const
+{
+    LayerValue v;
+    for (size_t i = from; i < ilog.messages.size(); ++i)
+    {
+        const auto& m = ilog.messages[i];
+        const MidiBytes& b = m.bytes;
+        if (isLayerCc (b))
+            v = { b[2], m.timeUs, m.incoming ? "a CC 70 from the editor" : "its own knob" };
+        else if (! m.incoming && b.size() == 2 && (b[0] & 0xF0) == 0xC0 && b[1] < 28)
+            v = { logic.programs()[b[1]][layerShortByte], m.timeUs, "its Program Change" };
+        else if (m.incoming && startsEditBuffer (b) && wholeSoundDump (b))
+            v = { b[layerShortByte], m.timeUs, "an edit-buffer dump" };
+    }
+    return v;
+}
+
+// With sound 14 selected in the editor, the instrument's user selects `program` on the instrument
+// and, `delayMs` later, turns its CC 70 knob from 10 to 110 as fast as the cable carries it; alone
+// or 1.5 s into "Dump User Banks only". The instrument's edit buffer ends with 110, and so does
+// the editor's sound (read back from the edit-buffer dump that selecting it sends).
+Session::Result Session::knobAfterProgramChange (int program, int delayMs, bool duringDumpSet)
+{
+    constexpr int before = 14, first = 10, last = 110;
+    char which[80];
+    std::snprintf (which, sizeof (which), "knob %s after PC %d%s", delayMs < 1000 ? "50 ms" : "1 s", program,
+                   duringDumpSet ? " in the dump set" : "");
+    auto why = selectRow (before);
+    if (! why.empty())
+        return fail (which + std::string (": ") + why);
+    const size_t setFrom = ilog.messages.size();
+    if (duringDumpSet)
+    {
+        why = askDumpSet (false);
+        if (! why.empty())
+            return fail (which + std::string (": ") + why);
+        waitFor ([] { return false; }, 1500);
+    }
+    const size_t from = ilog.messages.size();
+    if (! cue (cuePath, "pc " + std::to_string (program)))
+        return fail (which + std::string (": cannot cue the instrument"));
+    sleepMs (delayMs);
+    std::string turn;
+    for (int v = first; v <= last; ++v)
+        turn += (v > first ? "\ncc " : "cc ") + std::to_string (layerCc) + " " + std::to_string (v);
+    cue (cuePath, turn);
+    auto stoppedAt = [&] {
+        for (size_t i = from; i < ilog.messages.size(); ++i)
+            if (! ilog.messages[i].incoming && isLayerCc (ilog.messages[i].bytes) && ilog.messages[i].bytes[2] == last)
+                return ilog.messages[i].timeUs;
+        return 0LL;
+    };
+    if (! waitFor ([&] { return stoppedAt() != 0; }, 10000))
+        return fail (which + std::string (": the instrument's knob did not reach 110"));
+    waitQuiet (2500, 40000);
+    const auto held = instrumentLayer (from);
+    int dumps = 0;
+    for (auto& m : incomingSince (ilog, setFrom))
+        dumps += startsProgramDump (m.bytes) && wholeSoundDump (m.bytes);
+
+    // The editor's sound, as selecting it sends it.
+    why = selectRow (before);
+    const size_t readFrom = ilog.messages.size();
+    if (why.empty())
+    {
+        clickUserRow (program);
+        waitFor ([&] { return ! received (readFrom, isEditBuffer).empty(); }, 20000);
+        waitQuiet (2000, 20000);
+    }
+    const auto sent = received (readFrom, isEditBuffer);
+    const int editorValue = sent.empty() ? -1 : sent.back()[layerShortByte];
+
+    char b[240];
+    std::snprintf (b, sizeof (b), "%s: the instrument ends with %d", which, held.value);
+    std::string figures = b;
+    if (held.by != "its own knob")
+    {
+        const double after = (held.atUs - stoppedAt()) / 1e6;
+        std::snprintf (b, sizeof (b), " (set by %s %.2f s %s its knob stopped at 110)", held.by.c_str(), std::abs (after),
+                       after >= 0 ? "after" : "before");
+        figures += b;
+    }
+    figures += ", the editor with " + (editorValue < 0 ? std::string ("?") : std::to_string (editorValue));
+    if (duringDumpSet)
+        figures += ", " + std::to_string (dumps) + " of 21 dumps whole";
+    if (! why.empty())
+        return fail (figures + "; " + why);
+    if (held.value != last || editorValue != last || (duringDumpSet && dumps != 21))
+        return fail (figures);
+    return pass (figures);
+}
+
+Session::Result Session::knobAfterProgramChanges (bool duringDumpSet)
+{
+    // A program of its own for each case, so that no case finds 110 left in the editor by another.
+    const int programs[2] = { duringDumpSet ? 11 : 9, duringDumpSet ? 13 : 10 };
+    std::string figures, failures;
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto r = knobAfterProgramChange (programs[k], k == 0 ? 50 : 1000, duringDumpSet);
+        figures += (figures.empty() ? "" : "; ") + (r.failure.empty() ? r.detail : r.failure);
+        if (! r.failure.empty())
+            failures += (failures.empty() ? "" : "; ") + r.failure;
+    }
+    return failures.empty() ? pass (figures) : fail (failures);
+}
+
+// "Dump with Presets" and a close request once 5 of its 28 dumps have come; with `programChanges`
+// the instrument sends a Program Change every 0.6 s from the question until the editor has gone;
+// with `secondClose` a second request follows 1 s after the first. One close: every dump arrives
+// whole and the editor has gone within 1 s of the last one's end. Two: it has gone within 1 s of
+// the second, and no dump was cut.
+Session::Result Session::closeDuringDumpSet (bool programChanges, bool secondClose)
+{
+    const std::string which = std::string (secondClose ? "two closes" : "one close")
+                              + (programChanges ? " with a Program Change every 0.6 s" : "");
+    if (! editor.running())
+    {
+        const auto why = relaunchEditor();
+        if (! why.empty())
+            return fail (which + ": " + why);
+    }
+    const size_t from = ilog.messages.size();
+    const long long droppedBefore = ilog.droppedBytes;
+    const long long askedAt = monotonicUs();
+    auto why = askDumpSet (true);
+    if (! why.empty())
+        return fail (which + ": " + why);
+
+    long long quitAt = 0, nextChangeAt = monotonicUs();
+    int changes = 0;
+    auto gone = [&] {
+        if (quitAt == 0 && ! editor.running())
+            quitAt = monotonicUs();
+        return quitAt != 0;
+    };
+    auto meanwhile = [&] {
+        if (programChanges && ! gone() && monotonicUs() >= nextChangeAt)
+        {
+            cue (cuePath, "pc " + std::to_string (1 + changes % 6));
+            ++changes;
+            nextChangeAt += 600000;
+        }
+    };
+    auto dumps = [&] { return programDumpsSince (from, askedAt); };
+    if (! waitFor ([&] { meanwhile(); return dumps().size() >= 5 || gone(); }, 30000) || gone())
+        return fail (which + ": " + (gone() ? "the editor quit" : "it was still running, but") + " before 5 dumps had come");
+    why = closeRequest();
+    const long long closedAt = monotonicUs();
+    long long secondAt = 0;
+    if (why.empty() && secondClose)
+    {
+        waitFor ([&] { meanwhile(); return gone() || monotonicUs() - closedAt >= 1000000; }, 2000);
+        if (! gone())
+        {
+            why = closeRequest();
+            secondAt = monotonicUs();
+        }
+    }
+    if (! why.empty())
+        return fail (which + ": " + why);
+    // The dump set's rest takes 10 s on the wire.
+    waitFor ([&] { meanwhile(); return gone(); }, 30000);
+    const bool quit = gone();
+    if (! quit)
+        editor.kill();
+    waitQuiet (2500, 20000);
+
+    const auto got = dumps();
+    int whole = 0;
+    std::string wrong;
+    for (size_t k = 0; k < got.size(); ++k)
+    {
+        const auto& b = got[k].bytes;
+        if (wholeSoundDump (b) && b[programByte] == k)
+            ++whole;
+        else if (wrong.empty())
+            wrong = "; the first bad one: dump " + std::to_string (k + 1) + " for program " + std::to_string (b[programByte]) + ", "
+                    + std::to_string (b.size()) + " bytes";
+    }
+    int editBuffers = 0, cutEditBuffers = 0;
+    for (auto& m : incomingSince (ilog, from))
+        if (startsEditBuffer (m.bytes) && m.startedUs > askedAt)
+        {
+            ++editBuffers;
+            cutEditBuffers += ! wholeSoundDump (m.bytes);
+        }
+    const long long dropped = ilog.droppedBytes - droppedBefore;
+    const long long lastEnd = got.empty() ? 0 : got.back().timeUs;
+
+    char b[300];
+    std::snprintf (b, sizeof (b), "%s: %d of %zu dumps whole, %d edit-buffer dumps (%d cut), %lld bytes dropped", which.c_str(),
+                   whole, got.size(), editBuffers, cutEditBuffers, dropped);
+    std::string figures = b;
+    if (programChanges)
+        figures += ", " + std::to_string (changes) + " Program Changes";
+    if (! quit)
+    {
+        std::snprintf (b, sizeof (b), "; still running %.1f s after the close", (monotonicUs() - closedAt) / 1e6);
+        return fail (figures + b + wrong);
+    }
+    const double afterLast = (quitAt - lastEnd) / 1e6;
+    std::snprintf (b, sizeof (b), "; gone %.2f s %s the last one's end", std::abs (afterLast), afterLast >= 0 ? "after" : "before");
+    figures += b;
+    if (secondAt != 0)
+    {
+        std::snprintf (b, sizeof (b), ", %.2f s after the second close", (quitAt - secondAt) / 1e6);
+        figures += b;
+    }
+    bool ok = dropped == 0 && cutEditBuffers == 0 && whole == static_cast<int> (got.size());
+    if (secondClose)
+        ok = ok && secondAt != 0 && quitAt - secondAt <= 1000000;
+    else
+        ok = ok && got.size() == 28 && afterLast <= 1.0;
+    return ok ? pass (figures) : fail (figures + wrong);
+}
+
+Session::Result Session::closesDuringDumpSet()
+{
+    const size_t from = ilog.messages.size();
+    std::string figures, failures;
+    const struct
+    {
+        bool programChanges, secondClose;
+    } runs[] = { { false, false }, { true, false }, { true, true } };
+    for (auto& run : runs)
+    {
+        const auto r = closeDuringDumpSet (run.programChanges, run.secondClose);
+        figures += (figures.empty() ? "" : "; ") + (r.failure.empty() ? r.detail : r.failure);
+        if (! r.failure.empty())
+            failures += (failures.empty() ? "" : "; ") + r.failure;
+    }
+    // Started once more: the first probe hands over what a dump cut at the end left, and the
+    // session ends with the window on the screen.
+    if (! editor.running())
+    {
+        const auto why = relaunchEditor();
+        if (! why.empty())
+            failures += (failures.empty() ? "" : "; ") + std::string ("afterwards: ") + why;
+    }
+    int cut = 0;
+    for (auto& m : incomingSince (ilog, from))
+        cut += startsSoundDump (m.bytes) && ! wholeSoundDump (m.bytes);
+    if (cut != 0)
+        failures += (failures.empty() ? "" : "; ") + std::to_string (cut) + " dumps arrived cut";
+    return failures.empty() ? pass (figures) : fail (failures + (cut != 0 ? " [" + figures + "]" : ""));
+}
+
+// During "Dump with Presets" a device comes (a sequencer client after the instrument's), then one
+// before the instrument's goes (snd-virmidi's card): the outputs are renumbered while the probes
+// that the first change made still wait behind the dumps. Nothing but probes reaches the newcomer,
+// every dump arrives whole, and the instrument stays the chosen output.
+Session::Result Session::portsRenumberedDuringDumpSet()
+{
+    const auto outputsBefore = sequencerOutputs();
+    const size_t from = ilog.messages.size();
+    blog.poll();
+    const size_t newcomerFrom = blog.messages.size();
+    const long long askedAt = monotonicUs();
+    auto why = askDumpSet (true);
+    if (! why.empty())
+        return fail (why);
+    auto dumps = [&] { return programDumpsSince (from, askedAt); };
+    if (! waitFor ([&] { return dumps().size() >= 3; }, 20000))
+        return fail ("3 dumps did not come (" + std::to_string (dumps().size()) + ")");
+    const int dumpsBeforeNewcomer = static_cast<int> (dumps().size());
+    if (! startInstrument (bystander, blog, bystanderCuePath, true))
+        return fail ("the newcomer did not start");
+    waitFor ([] { return false; }, 1000);  // the editor has rescanned
+    const auto withNewcomer = sequencerOutputs();
+    if (! writeTo (virmidiDriver + "unbind", "snd_virmidi.0"))
+        return fail ("cannot unplug snd-virmidi's card (" + virmidiDriver + "unbind)");
+    waitFor ([] { return false; }, 1000);
+    const auto renumbered = sequencerOutputs();
+    const int dumpsBeforeRenumbering = static_cast<int> (dumps().size());
+
+    waitFor ([&] { return dumps().size() >= 28; }, 30000);
+    // The probes that waited behind the dumps, their answers and what follows them.
+    waitQuiet (3000, 30000);
+    const auto got = dumps();
+    int whole = 0;
+    for (size_t k = 0; k < got.size(); ++k)
+        whole += wholeSoundDump (got[k].bytes) && got[k].bytes[programByte] == k;
+
+    std::string failures;
+    auto toNewcomer = [&] {
+        std::string list;
+        int probes = 0;
+        for (auto& m : incomingSince (blog, newcomerFrom))
+            if (kestraneCommand (m.bytes) == kestrane::probe)
+                ++probes;
+            else
+                list += (list.empty() ? "" : "; ") + hexOf (m.bytes, 8);
+        return std::make_pair (probes, list);
+    };
+    const auto during = toNewcomer();
+    if (! during.second.empty())
+        failures += "; the newcomer received " + during.second;
+    if (got.size() != 28 || whole != 28)
+        failures += "; " + std::to_string (whole) + " of 28 dumps whole (" + std::to_string (got.size()) + " arrived)";
+    if (failures.empty())
+    {
+        why = selectRow (11);
+        if (! why.empty())
+            failures += "; afterwards, " + why;
+        const auto after = toNewcomer();
+        if (after.second != during.second)
+            failures += "; afterwards the newcomer received " + after.second;
+    }
+
+    // Back as it was for the steps after.
+    const bool back = writeTo (virmidiDriver + "bind", "snd_virmidi.0");
+    cue (bystanderCuePath, "quit");
+    bystander.stop (5000);
+    if (! back)
+        failures += "; cannot plug snd-virmidi's card back";
+    waitQuiet (1500, 20000);
+
+    const int at = indexOf (outputsBefore, "Kestrane"), newcomerAt = indexOf (withNewcomer, "Bystander"),
+              now = indexOf (renumbered, "Kestrane");
+    char b[300];
+    std::snprintf (b, sizeof (b), "the instrument output %d, the newcomer came at %d after %d dumps, the instrument then %d after "
+                   "%d; the newcomer took %d probes and nothing else; %d of 28 dumps whole; row 11 reached the instrument",
+                   at, newcomerAt, dumpsBeforeNewcomer, now, dumpsBeforeRenumbering, during.first, whole);
+    if (now < 0 || now >= at)
+        failures += "; the outputs were not renumbered: " + joined (renumbered);
+    return failures.empty() ? pass (b) : fail (failures.substr (2) + " [outputs " + joined (outputsBefore) + ", then " + joined (renumbered) + "]");
+}
+
 Session::Result Session::screenshot()
 {
     const std::string to = opt.out + "/alsa-session-" + opt.mode + ".xwd";
@@ -1567,6 +1977,9 @@ int Session::run()
         cue (cuePath, "pieces 0");
         step ("quick-selection", false, [&] { return quickSelection(); });
         step ("program-change-then-knob", false, [&] { return programChangeThenKnob(); });
+        step ("knob-after-program-change", false, [&] { return knobAfterProgramChanges (false); });
+        step ("knob-after-program-change-during-dump-set", false, [&] { return knobAfterProgramChanges (true); });
+        step ("close-during-dump-set", false, [&] { return closesDuringDumpSet(); });
     }
     else
     {
@@ -1578,6 +1991,8 @@ int Session::run()
         step ("program-change-model-page", false, [&] { return programChange (2); });
         step ("second-client", false, [&] { return secondClient(); });
         step ("instrument-restart", false, [&] { return restart(); });
+        if (! raw)
+            step ("ports-renumbered-during-dump-set", false, [&] { return portsRenumberedDuringDumpSet(); });
     }
     blocked.clear();
     step ("screenshot", false, [&] { return screenshot(); });
@@ -1608,12 +2023,16 @@ int main (int argc, char** argv)
             o.editor = argv[i + 1];
         else if (a == "--instrument")
             o.instrument = argv[i + 1];
+        else if (a == "--close-window")
+            o.closeWindow = argv[i + 1];
         else if (a == "--out")
             o.out = argv[i + 1];
     }
-    if ((o.mode != "seq" && o.mode != "virmidi" && o.mode != "wire") || o.editor.empty() || o.instrument.empty() || o.out.empty())
+    if ((o.mode != "seq" && o.mode != "virmidi" && o.mode != "wire") || o.editor.empty() || o.instrument.empty() || o.closeWindow.empty()
+        || o.out.empty())
     {
-        std::fprintf (stderr, "usage: alsa_session --mode seq|virmidi|wire --editor KEditor --instrument alsa_instrument --out DIR\n");
+        std::fprintf (stderr, "usage: alsa_session --mode seq|virmidi|wire --editor KEditor --instrument alsa_instrument"
+                              " --close-window CLOSE --out DIR\n");
         return 2;
     }
     Session s (o);

@@ -8,7 +8,10 @@ build=${KE_BUILD:-/build}
 out=${KE_OUT:-/out}
 tools=$build/tests/alsa
 
-for f in "$build/app/KEditor" "$tools/alsa_session" "$tools/alsa_instrument"; do
+# The window manager's part: its atoms before the editor starts, and a close request.
+close_window=$build/tests/fonts/ke_close_window
+
+for f in "$build/app/KEditor" "$tools/alsa_session" "$tools/alsa_instrument" "$close_window"; do
     if [ ! -x "$f" ]; then
         echo "FAIL setup: $f is missing or not executable"
         exit 1
@@ -19,7 +22,8 @@ mkdir -p "$out"
 failed=0
 # KE_SESSIONS picks some of them, for a quicker look at one.
 for mode in ${KE_SESSIONS:-seq virmidi wire}; do
-    "$tools/alsa_session" --mode "$mode" --editor "$build/app/KEditor" --instrument "$tools/alsa_instrument" --out "$out"
+    "$tools/alsa_session" --mode "$mode" --editor "$build/app/KEditor" --instrument "$tools/alsa_instrument" \
+        --close-window "$close_window" --out "$out"
     rc=$?
     [ "$rc" -ne 0 ] && failed=$((failed + rc))
 done
