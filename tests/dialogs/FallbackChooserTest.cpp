@@ -122,14 +122,31 @@ TEST_F (FallbackChooserLook, TitleLabelAndPathReadOnTheDarkLook)
     EXPECT_GT (width, 200);
 }
 
+// The question about an existing file: answered with the button named, and remembered.
+struct OverwriteQuestion
+{
+    juce::String answer;
+    bool asked = false;
+
+    bool answerIfShown()
+    {
+        auto* alert = findWindow<juce::AlertWindow>();
+        if (alert == nullptr)
+            return false;
+        asked = true;
+        if (auto* button = buttonLabelled (*alert, answer))
+            button->triggerClick();
+        return true;
+    }
+};
+
 // The real chooser, run as the save command runs it, answered by a timer inside its modal loop.
 struct FallbackSave : WithLook, juce::Timer
 {
     TempFolder temp;
     juce::File root = temp.folder;  // where the chooser is taken to
     juce::String typed;
-    juce::String overwriteAnswer;  // the button pressed if asked about an existing file
-    bool askedAboutOverwrite = false;
+    OverwriteQuestion overwriteQuestion;
 
     static void SetUpTestSuite()
     {
@@ -140,13 +157,8 @@ struct FallbackSave : WithLook, juce::Timer
 
     void timerCallback() override
     {
-        if (auto* alert = findWindow<juce::AlertWindow>())
-        {
-            askedAboutOverwrite = true;
-            if (auto* button = buttonLabelled (*alert, overwriteAnswer))
-                button->triggerClick();
+        if (overwriteQuestion.answerIfShown())
             return;
-        }
         if (auto* dialog = findWindow<juce::FileChooserDialogBox>())
         {
             auto* browser = findChild<juce::FileBrowserComponent> (*dialog);
@@ -197,12 +209,12 @@ TEST_F (FallbackSave, NameWithoutExtensionIsSavedAsKsx)
             ASSERT_TRUE (temp.folder.getChildFile (c.existing).replaceWithText ("old"));
         }
         typed = c.typed;
-        overwriteAnswer = c.answer;
-        askedAboutOverwrite = false;
+        overwriteQuestion.answer = c.answer;
+        overwriteQuestion.asked = false;
 
         const auto chosen = save();
         EXPECT_EQ (chosen, c.saved != nullptr ? temp.folder.getChildFile (c.saved).getFullPathName().toStdString() : "");
-        EXPECT_EQ (askedAboutOverwrite, c.asked);
+        EXPECT_EQ (overwriteQuestion.asked, c.asked);
     }
 }
 
@@ -223,20 +235,14 @@ struct FallbackOpen : WithLook, juce::Timer
     TempFolder temp;
     bool picked = false;
     int ticks = 0;
-    juce::String overwriteAnswer;  // the button pressed if asked about an existing file
-    bool askedAboutOverwrite = false;
+    OverwriteQuestion overwriteQuestion;
 
     static void SetUpTestSuite() { FallbackSave::SetUpTestSuite(); }
 
     void timerCallback() override
     {
-        if (auto* alert = findWindow<juce::AlertWindow>())
-        {
-            askedAboutOverwrite = true;
-            if (auto* button = buttonLabelled (*alert, overwriteAnswer))
-                button->triggerClick();
+        if (overwriteQuestion.answerIfShown())
             return;
-        }
         auto* dialog = findWindow<juce::FileChooserDialogBox>();
         if (dialog == nullptr)
             return;
@@ -320,12 +326,12 @@ TEST_F (FallbackOpen, AFilePickedToSaveOverIsAskedAbout)
         SCOPED_TRACE (answer);
         picked = false;
         ticks = 0;
-        askedAboutOverwrite = false;
-        overwriteAnswer = answer;
+        overwriteQuestion.asked = false;
+        overwriteQuestion.answer = answer;
         startTimer (100);
         const auto chosen = FileDialogs().chooseFileToSave ("Save K lib...", "*.ksx");
         stopTimer();
-        EXPECT_TRUE (askedAboutOverwrite);
+        EXPECT_TRUE (overwriteQuestion.asked);
         EXPECT_EQ (chosen, juce::String (answer) == "Overwrite" ? path : "");
     }
 }
