@@ -169,3 +169,16 @@ protected:
     std::unique_ptr<SimulatedInstrument> kestrane;
     std::unique_ptr<MainContentComponent> main;
 };
+
+// The same on a clock that moves only when the test moves it; the instrument on the first output.
+class ManualClockLinkFixture : public LinkFixture
+{
+protected:
+    void SetUp() override
+    {
+        LinkFixture::SetUp();
+        ScopedVirtualClock::setMode (ScopedVirtualClock::manual);
+    }
+
+    int out() const { return ports.outputIdAt (0); }
+};

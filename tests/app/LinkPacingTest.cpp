@@ -23,18 +23,11 @@ void expectPaced (const std::vector<MidiBytes>& sent, const std::vector<int64_t>
 }
 }
 
-class LinkPacing : public LinkFixture
+class LinkPacing : public ManualClockLinkFixture
 {
 protected:
-    void SetUp() override
-    {
-        LinkFixture::SetUp();
-        ScopedVirtualClock::setMode (ScopedVirtualClock::manual);
-    }
-
-    int instrumentOutput() const { return ports.outputIdAt (0); }
-    std::vector<MidiBytes> sent() const { return ports.sentTo (instrumentOutput()); }
-    std::vector<int64_t> times() const { return ports.sentTimes (instrumentOutput()); }
+    std::vector<MidiBytes> sent() const { return ports.sentTo (out()); }
+    std::vector<int64_t> times() const { return ports.sentTimes (out()); }
 };
 
 //==============================================================================

@@ -27,17 +27,9 @@ struct Setting
 };
 }
 
-class LinkQueue : public LinkFixture
+class LinkQueue : public ManualClockLinkFixture
 {
 protected:
-    void SetUp() override
-    {
-        LinkFixture::SetUp();
-        ScopedVirtualClock::setMode (ScopedVirtualClock::manual);
-    }
-
-    int out() const { return ports.outputIdAt (0); }
-
     // The instrument's edit buffer at the end: its own turns, and each message of the editor's
     // taking effect once its last byte has arrived over the cable.
     int instrumentEndsWith (int cc, std::vector<Setting> settings) const

@@ -27,16 +27,9 @@ MidiBytes editBufferOf (const SoundRecord& r)
 bool isEditBuffer (const MidiBytes& m) { return m.size() == soundDumpLength && m[5] == 127; }
 }
 
-class LinkSender : public LinkFixture
+class LinkSender : public ManualClockLinkFixture
 {
 protected:
-    void SetUp() override
-    {
-        LinkFixture::SetUp();
-        ScopedVirtualClock::setMode (ScopedVirtualClock::manual);
-    }
-
-    int out() const { return ports.outputIdAt (0); }
     std::vector<MidiBytes> sent() const { return ports.sentTo (out()); }
     std::vector<MidiBytes> editBuffersReceived() const
     {
