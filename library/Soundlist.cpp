@@ -143,6 +143,11 @@ void Soundlist::refresh (bool sendSound)
     if (sounds == nullptr)
         return;
 
+    // The list box hands its old selection to the records row by row before the new one is
+    // restored; the MIDI thread, which puts an instrument's CC into the current record, must not
+    // see the records in between.
+    const UserListGuard guard (sounds);
+
     numRows = sounds->size();
     const int before = sounds->findCurrent();
 
@@ -190,6 +195,7 @@ void Soundlist::followSelection()
 
     // Every record follows the list's selection, also those out of view, so that a drop, a move
     // or a copy acts on exactly what the user sees selected.
+    const UserListGuard guard (sounds);
     const int n = sounds->size();
     for (int i = 0; i < n; ++i)
         (*sounds)[i].setSelected (isRowSelected (i));
@@ -297,7 +303,10 @@ juce::Component* Soundlist::refreshComponentForRow (int row, bool selected, juce
     const bool hasRecord = sounds != nullptr && row >= 0 && row < sounds->size();
 
     if (hasRecord)
+    {
+        const UserListGuard guard (sounds);
         (*sounds)[row].setSelected (selected);
+    }
 
     if (hasRecord && renameRequested != 0 && selected && row == renameRow)
     {

@@ -386,9 +386,19 @@ void Session::step (const std::string& name, bool laterStepsNeedIt, const std::f
 {
     const long long t0 = monotonicUs();
     currentStep = name;
+    const bool editorWasUp = editor.running();
     Result r = blocked.empty() ? body() : fail ("not run: " + blocked);
     const double seconds = (monotonicUs() - t0) / 1e6;
     const std::string full = opt.mode + "/" + name;
+    // No step ends with the editor gone: a crash would otherwise show only as clicks that did
+    // nothing, and its log stays in the machine's folder.
+    if (editorWasUp && ! editor.running())
+    {
+        r = fail ((r.failure.empty() ? r.detail : r.failure) + "; the editor ended during the step: " + editor.howItEnded());
+        std::string tail;
+        runCommand ({ "tail", "-n", "20", opt.out + "/alsa-" + opt.mode + "-editor.log" }, 5000, &tail);
+        std::printf ("the editor's last words:\n%s", tail.c_str());
+    }
     if (r.failure.empty())
         std::printf ("PASS %s%s%s [%.1f s]\n", full.c_str(), r.detail.empty() ? "" : ": ", r.detail.c_str(), seconds);
     else

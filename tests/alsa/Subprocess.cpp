@@ -60,6 +60,7 @@ bool Subprocess::start (const std::vector<std::string>& args, const std::string&
     if (p < 0)
         return false;
     child = p;
+    endStatus = -1;
     return true;
 }
 
@@ -71,9 +72,19 @@ bool Subprocess::running()
     if (waitpid (child, &status, WNOHANG) == child)
     {
         child = -1;
+        endStatus = status;
         return false;
     }
     return true;
+}
+
+std::string Subprocess::howItEnded() const
+{
+    if (child > 0 || endStatus < 0)
+        return {};
+    if (WIFSIGNALED (endStatus))
+        return "killed by signal " + std::to_string (WTERMSIG (endStatus));
+    return "exited with status " + std::to_string (WEXITSTATUS (endStatus));
 }
 
 bool Subprocess::waitGone (int timeoutMs)

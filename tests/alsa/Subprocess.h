@@ -21,10 +21,13 @@ public:
     bool stop (int graceMs);
     bool kill();  // SIGKILL and reap
     pid_t pid() const { return child; }
+    // How the last run ended ("exited with status 0", "killed by signal 11"); empty while it runs.
+    std::string howItEnded() const;
 
 private:
     bool waitGone (int timeoutMs);
     pid_t child = -1;
+    int endStatus = -1;  // waitpid's status of the last run
 };
 
 // Runs a command to its end (killed after `timeoutMs`) and returns its exit status (-1 for a

@@ -236,3 +236,52 @@ TEST_F (LinkThreads, ListsPaintWhileCcsFloodIntoTheCurrentSound)
     EXPECT_EQ (image.getPixelAt (width - 29, 3), juce::Colour (0xFFEFEFD0));
     EXPECT_EQ (image.getPixelAt (width - 13, 3), juce::Colour (0xFFEFD531));  // the row's own fill
 }
+
+// The instrument's user picks a program and turns a knob at once. The timer takes the Program
+// Change and the user list follows it; while the list catches up, every CC still belongs to the
+// new program, never to the sound the list showed before.
+TEST_F (LinkThreads, AKnobTurnedAfterAProgramChangeNeverReachesTheSoundBefore)
+{
+    startConnected();
+    auto& list = main->soundPanel->userList;
+    const int inputId = ports.inputIdAt (0);
+    const auto saved = [this] (int i)
+    {
+        const juce::ScopedLock sl (userSoundsLock);
+        MidiBytes d (soundDumpLength);
+        encodeSoundDump (&user()[i], d.data(), 0);
+        return d;
+    };
+
+    const int rounds[][2] = { { 2, 5 }, { 5, 2 }, { 3, 9 }, { 9, 3 }, { 0, 7 }, { 7, 1 } };
+    for (auto& r : rounds)
+    {
+        const int before = r[0], program = r[1];
+        list.selectRow (before);  // the editor's user clicks a row
+        pumpMessageLoop (2);
+        ASSERT_EQ (user().findCurrent(), before);
+        const auto untouched = saved (before);
+
+        std::atomic<bool> stop { false };
+        kestrane->run ([&]
+        {
+            const MidiBytes pc { 0xC0, static_cast<uint8_t> (program) };
+            ports.deliver (inputId, pc.data(), 2);
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                const MidiBytes cc { 0xB0, 70, static_cast<uint8_t> (n % 2 == 0 ? 10 : 110) };
+                ports.deliver (inputId, cc.data(), 3);
+            }
+        });
+        while (pendingProgram.load() != program)
+            std::this_thread::yield();
+        main->timerCallback();
+        stop = true;
+        ASSERT_TRUE (kestrane->waitUntilIdle (20000));
+
+        EXPECT_EQ (user().findCurrent(), program);
+        EXPECT_EQ (list.getSelectedRow(), program);
+        EXPECT_TRUE (saved (before) == untouched)
+            << "row " << before << " took a CC meant for program " << program << ": CC 70 = " << ccOf (user()[before], 70);
+    }
+}
