@@ -319,6 +319,7 @@ private:
     bool nudged = true;
     std::string currentStep;
     std::vector<std::string> nudgesThatHelped;
+    std::vector<std::string> clickTroubles;  // of the step that runs
 
     // The window's answers to the pointer while the wire is busy: the pointer goes onto "Up" and
     // off it every 200 ms, and each change of the button's look is timed from its move.
@@ -387,6 +388,7 @@ void Session::step (const std::string& name, bool laterStepsNeedIt, const std::f
     const long long t0 = monotonicUs();
     currentStep = name;
     const bool editorWasUp = editor.running();
+    clickTroubles.clear();
     Result r = blocked.empty() ? body() : fail ("not run: " + blocked);
     const double seconds = (monotonicUs() - t0) / 1e6;
     const std::string full = opt.mode + "/" + name;
@@ -399,6 +401,9 @@ void Session::step (const std::string& name, bool laterStepsNeedIt, const std::f
         runCommand ({ "tail", "-n", "20", opt.out + "/alsa-" + opt.mode + "-editor.log" }, 5000, &tail);
         std::printf ("the editor's last words:\n%s", tail.c_str());
     }
+    if (! r.failure.empty())
+        for (auto& t : clickTroubles)
+            r.failure += "; " + t;
     if (r.failure.empty())
         std::printf ("PASS %s%s%s [%.1f s]\n", full.c_str(), r.detail.empty() ? "" : ": ", r.detail.c_str(), seconds);
     else
@@ -536,8 +541,32 @@ void Session::click (const Rect& r)
     // xdotool's --sync waits for the pointer to leave where it was, 15 s at most: a second click
     // on the same spot would wait for nothing. A pixel beside it first.
     const std::string beside = std::to_string (window.x + r.cx() + 1);
-    xdotool ({ "mousemove", beside, y, "mousemove", "--sync", x, y, "sleep", "0.05", "click", "1" });
+    const long long t0 = monotonicUs();
+    const bool clicked = xdotool ({ "mousemove", beside, y, "mousemove", "--sync", x, y, "sleep", "0.05", "click", "1" });
     xEventSent();
+    // What a click that had no effect met, for the step's report.
+    char b[200];
+    if (! clicked)
+    {
+        std::snprintf (b, sizeof (b), "the click at (%s, %s) failed after %.1f s", x.c_str(), y.c_str(), (monotonicUs() - t0) / 1e6);
+        clickTroubles.push_back (b);
+    }
+    std::string where;
+    if (xdotool ({ "getmouselocation", "--shell" }, &where))
+    {
+        const auto at = where.find ("WINDOW=");
+        const std::string under = at == std::string::npos ? "?" : where.substr (at + 7, where.find ('\n', at) - at - 7);
+        if (under != windowId)
+        {
+            std::string name;
+            xdotool ({ "getwindowname", under }, &name);
+            while (! name.empty() && name.back() == '\n')
+                name.pop_back();
+            std::snprintf (b, sizeof (b), "the click at (%s, %s) met window %s \"%s\", not the editor's %s", x.c_str(), y.c_str(),
+                           under.c_str(), name.c_str(), windowId.c_str());
+            clickTroubles.push_back (b);
+        }
+    }
 }
 
 void Session::clickUserRow (int row)
