@@ -402,8 +402,21 @@ void Session::step (const std::string& name, bool laterStepsNeedIt, const std::f
         std::printf ("the editor's last words:\n%s", tail.c_str());
     }
     if (! r.failure.empty())
+    {
         for (auto& t : clickTroubles)
             r.failure += "; " + t;
+        // A window left open (a question, a box) takes what was meant for the main window.
+        std::string shown;
+        for (auto& id : visibleWindows (".*"))
+        {
+            std::string name;
+            xdotool ({ "getwindowname", id }, &name);
+            while (! name.empty() && name.back() == '\n')
+                name.pop_back();
+            shown += (shown.empty() ? "" : ", ") + id + " \"" + name + "\"";
+        }
+        r.failure += "; windows on the screen: " + (shown.empty() ? std::string ("none") : shown);
+    }
     if (r.failure.empty())
         std::printf ("PASS %s%s%s [%.1f s]\n", full.c_str(), r.detail.empty() ? "" : ": ", r.detail.c_str(), seconds);
     else
