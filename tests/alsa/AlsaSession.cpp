@@ -208,6 +208,15 @@ std::vector<std::string> visibleWindows (const std::string& namePattern)
     return ids;
 }
 
+std::string windowName (const std::string& id)
+{
+    std::string name;
+    xdotool ({ "getwindowname", id }, &name);
+    while (! name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
 bool windowGeometry (const std::string& id, Rect& r)
 {
     std::string out;
@@ -409,10 +418,7 @@ void Session::step (const std::string& name, bool laterStepsNeedIt, const std::f
         std::string shown;
         for (auto& id : visibleWindows (".*"))
         {
-            std::string name;
-            xdotool ({ "getwindowname", id }, &name);
-            while (! name.empty() && name.back() == '\n')
-                name.pop_back();
+            const std::string name = windowName (id);
             shown += (shown.empty() ? "" : ", ") + id + " \"" + name + "\"";
         }
         r.failure += "; windows on the screen: " + (shown.empty() ? std::string ("none") : shown);
@@ -571,10 +577,7 @@ void Session::click (const Rect& r)
         const std::string under = at == std::string::npos ? "?" : where.substr (at + 7, where.find ('\n', at) - at - 7);
         if (under != windowId)
         {
-            std::string name;
-            xdotool ({ "getwindowname", under }, &name);
-            while (! name.empty() && name.back() == '\n')
-                name.pop_back();
+            const std::string name = windowName (under);
             std::snprintf (b, sizeof (b), "the click at (%s, %s) met window %s \"%s\", not the editor's %s", x.c_str(), y.c_str(),
                            under.c_str(), name.c_str(), windowId.c_str());
             clickTroubles.push_back (b);
