@@ -39,6 +39,12 @@ void LiveBytes::take (std::vector<uint8_t>& out, int64_t now, int64_t microsecon
     leavesCableAt = std::max<int64_t> (now + static_cast<int64_t> (bytes.size()) * microsecondsPerByte, 1);
 }
 
+void LiveBytes::handedOver (int64_t at, int64_t microsecondsPerByte)
+{
+    std::lock_guard<std::mutex> g (lock);
+    leavesCableAt = std::max<int64_t> (leavesCableAt, at + static_cast<int64_t> (bytes.size()) * microsecondsPerByte);
+}
+
 //==============================================================================
 Sender::Sender() : thread ([this] { run(); }) {}
 
@@ -504,13 +510,18 @@ void Sender::run()
         onItsWay = true;
         l.unlock();
         port->sendNow (e.bytes.data(), static_cast<int> (e.bytes.size()));
+        // The bytes may have been handed over at any moment of the send (the thread put aside
+        // before it, a busy system buffer within it): the cable is counted busy from its end.
+        const int64_t handedOver = clockMicroseconds();
+        if (e.live != nullptr)
+            e.live->handedOver (handedOver, microsecondsPerByte);
         l.lock();
         onItsWay = false;
         sendDone.notify_all();
 
         auto& cable = cables[e.device];
-        cable.freeAt = now + static_cast<int64_t> (e.bytes.size()) * microsecondsPerByte;
-        cable.gapUntil = now + e.gapAfter;
+        cable.freeAt = handedOver + static_cast<int64_t> (e.bytes.size()) * microsecondsPerByte;
+        cable.gapUntil = handedOver + e.gapAfter;
         ++counts.sent;
         if (e.soundset != 0 && e.soundset == current.id)
         {

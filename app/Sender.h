@@ -33,6 +33,7 @@ public:
 private:
     friend class Sender;
     void take (std::vector<uint8_t>& out, int64_t now, int64_t microsecondsPerByte);
+    void handedOver (int64_t at, int64_t microsecondsPerByte);  // the send has returned
 
     mutable std::mutex lock;
     std::vector<uint8_t> bytes;

@@ -230,28 +230,43 @@ TEST_F (LinkPacing, SendsFromBothThreadsAreAllPacedAndKeepTheirOrder)
 // The real clock: the window's thread does not wait, the sender does.
 TEST (LinkPacingRealClock, TheSenderWaitsForTheCableAndNobodyElse)
 {
-    resetLinkState();
-    ScopedFakeMidiPorts fake;
-    fake.ports.setOutputCount (1);
-    auto main = std::make_unique<MainContentComponent>();
-    main->setVisible (true);
-    main->timerCallback();  // opens the output and probes it
-    ASSERT_TRUE (main->isOutputOpen (0));
+    // A send that holds the port for a while (the system's buffer is busy, the thread is put
+    // aside) hands the bytes over only at its end: the cable is busy from then on. With every
+    // other send held, a message after a held one finds the cable busy for the whole hold.
+    for (const long holdMicroseconds : { 0L, 3000L })
+    {
+        SCOPED_TRACE (holdMicroseconds);
+        resetLinkState();
+        ScopedFakeMidiPorts fake;
+        fake.ports.setOutputCount (1);
+        auto main = std::make_unique<MainContentComponent>();
+        main->setVisible (true);
+        main->timerCallback();  // opens the output and probes it
+        ASSERT_TRUE (main->isOutputOpen (0));
+        ASSERT_TRUE (waitForSender());
+        int sends = 0;
+        auto* ports = &fake.ports;
+        fake.ports.setReceiver (fake.ports.outputIdAt (0), [&sends, ports, holdMicroseconds] (int, const uint8_t*, int)
+        {
+            ports->setSendDuration (std::chrono::microseconds (++sends % 2 == 0 ? holdMicroseconds : 0));
+        });
+        fake.ports.setSendDuration (std::chrono::microseconds (holdMicroseconds));
 
-    MidiBytes sysex (100, 0x01);
-    sysex.front() = 0xF0;
-    sysex.back() = 0xF7;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 3; ++i)
-        main->sendToOutput (0, sysex.data(), static_cast<int> (sysex.size()));
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (20));
-    ASSERT_TRUE (waitForSender());
-    const auto took = std::chrono::steady_clock::now() - start;
-    // Probe (6 bytes) and two messages of 100 bytes had to leave before the last one.
-    EXPECT_GE (took, std::chrono::microseconds ((6 + 200) * microsecondsPerByte - 2000));
-    const auto t = fake.ports.sentTimes (fake.ports.outputIdAt (0));
-    ASSERT_EQ (t.size(), 4u);
-    expectPaced (fake.ports.sentTo (fake.ports.outputIdAt (0)), t);
-    main.reset();
-    resetLinkState();
+        MidiBytes sysex (100, 0x01);
+        sysex.front() = 0xF0;
+        sysex.back() = 0xF7;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i)
+            main->sendToOutput (0, sysex.data(), static_cast<int> (sysex.size()));
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (20));
+        ASSERT_TRUE (waitForSender());
+        const auto took = std::chrono::steady_clock::now() - start;
+        // Two messages of 100 bytes had to leave before the last one.
+        EXPECT_GE (took, std::chrono::microseconds (200 * microsecondsPerByte - 2000));
+        const auto t = fake.ports.sentTimes (fake.ports.outputIdAt (0));
+        ASSERT_EQ (t.size(), 4u);
+        expectPaced (fake.ports.sentTo (fake.ports.outputIdAt (0)), t);
+        main.reset();
+        resetLinkState();
+    }
 }

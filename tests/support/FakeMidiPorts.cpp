@@ -126,7 +126,6 @@ struct FakeOutPort : MidiOutPort
 
     void sendNow (const juce::uint8* bytes, int length) override
     {
-        const int64_t at = clockMicroseconds();
         ++sending;
         const bool overlapping = state->sendsOnHandle.fetch_add (1, std::memory_order_relaxed) != 0;
 
@@ -136,6 +135,7 @@ struct FakeOutPort : MidiOutPort
         if (const long us = state->sendMicroseconds.load (std::memory_order_relaxed); us > 0)
             std::this_thread::sleep_for (std::chrono::microseconds (us));
         const MidiBytes wire (state->handleBuffer, state->handleBuffer + n);
+        const int64_t at = clockMicroseconds();  // the bytes leave the handle only now
 
         const bool overlapped = state->sendsOnHandle.fetch_sub (1, std::memory_order_relaxed) != 1;
         {
