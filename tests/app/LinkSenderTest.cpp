@@ -310,16 +310,26 @@ TEST (LinkSenderRealClock, AFloodBehindADumpSetDoesNotWakeTheSender)
     ASSERT_EQ (main->sender.sendSoundset (0, dumps, 200), Sender::queued);
     std::this_thread::sleep_for (std::chrono::milliseconds (50));
     const auto before = main->sender.stats().wakeups;
-    for (int n = 0; n < 10000; ++n)
+    const auto sentBefore = fake.ports.sentTo (fake.ports.outputIdAt (0)).size();
+    // A burst, then a knob turned fast: a CC every half millisecond for about a second, each
+    // queued while the sender waits.
+    for (int n = 0; n < 4000; ++n)  // within the queue's bound
     {
         const uint8_t cc[3] = { 0xB0, static_cast<uint8_t> (n % 100), static_cast<uint8_t> (n & 0x7F) };
         main->sendToOutput (0, cc, 3);
+        if (n >= 2000)
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
     }
-    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
     const auto woke = main->sender.stats().wakeups - before;
-    // About one a dump (425.6 ms each); a sender that woke for every CC would count thousands.
-    EXPECT_LE (woke, 10u);
-    EXPECT_LE (fake.ports.sentTo (fake.ports.outputIdAt (0)).size(), 5u);
+    const auto sent = fake.ports.sentTo (fake.ports.outputIdAt (0));
+    // Two a dump (one to send it, one when its cable is free), however long a busy machine took
+    // to queue the flood; a sender that woke for every CC would count thousands.
+    EXPECT_LE (woke, 2 * (sent.size() - sentBefore) + 4) << "woke " << woke << " times";
+    // Nothing of the flood went ahead of the dumps: the probe, then dumps only.
+    ASSERT_GE (sent.size(), 2u);
+    for (size_t k = 1; k < sent.size(); ++k)
+        EXPECT_EQ (sent[k].size(), static_cast<size_t> (soundDumpLength)) << "message " << k;
     main.reset();
     resetLinkState();
 }
